@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brontalzel::platform {
+
+// Escapes what cannot stand in a URL (space, '"', '<', '>', '\', '^', '`',
+// '{', '|', '}', controls, non-ASCII as UTF-8 bytes, and a '%' that does not
+// begin a valid %XX) and leaves reserved characters, '#' and valid %XX alone,
+// so a correct URL passes through unchanged.
+std::string percentEscape(std::string_view text);
+
+// Strict decoding: a bad %XX or a result that is not valid UTF-8 gives none.
+std::optional<std::string> percentDecode(std::string_view text);
+
+// Escapes everything but the unreserved characters (letters, digits, "-._~"),
+// for values inside a query or a form body.
+std::string percentEscapeQueryValue(std::string_view text);
+
+}  // namespace brontalzel::platform
