@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +30,7 @@ public:
 private:
     struct Compiled;
     explicit Regex(std::shared_ptr<const Compiled> compiled);
-    std::optional<Match> matchAt(std::string_view text, size_t start) const;
+    std::optional<Match> matchAt(std::string_view text, size_t start, uint32_t options) const;
 
     std::shared_ptr<const Compiled> compiled_;
 };

@@ -1,8 +1,5 @@
 #include "platform/foundation/Text.h"
 
-#include <cerrno>
-#include <clocale>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -86,9 +83,8 @@ double doubleValue(std::string_view text) {
         ++end;
     }
     std::string number(text.substr(start, end - start));
-    if (number.empty()) return 0;
-    double value = strtod_l(number.c_str(), nullptr, cLocale());
-    return std::isfinite(value) || std::isinf(value) ? value : 0;
+    // Overflow gives ±HUGE_VAL and underflow 0, as the phone platform does.
+    return strtod_l(number.c_str(), nullptr, cLocale());
 }
 
 float floatValue(std::string_view text) {

@@ -26,6 +26,8 @@ public:
     std::optional<std::string> query() const;     // as written, without "?"
     std::optional<std::string> fragment() const;  // as written, without "#"
     bool isFileUrl() const;
+    // The file-system path of a file URL (escapes decoded); none otherwise.
+    std::optional<std::string> filePath() const;
     bool isAbsolute() const { return !scheme_.empty(); }
 
     // The reference resolved against this URL; none when it forms no URL.
