@@ -1,0 +1,107 @@
+#include "platform/foundation/Log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace brontalzel::platform {
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    bool captureSystem = false;
+    bool captureDebug = false;
+    std::vector<std::string> systemLines;
+    std::vector<std::string> debugLines;
+};
+
+LogState& state() {
+    static LogState instance;
+    return instance;
+}
+
+void writeToStandardError(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+bool endsWithLineBreak(const std::string& text) {
+    return !text.empty() && text.back() == '\n';
+}
+
+}  // namespace
+
+std::string formatLogMessage(const char* format, std::va_list arguments) {
+    if (format == nullptr) {
+        return {};
+    }
+    std::va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (length <= 0) {
+        return {};
+    }
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::va_list writing;
+    va_copy(writing, arguments);
+    std::vsnprintf(text.data(), text.size(), format, writing);
+    va_end(writing);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+void systemLog(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::string message = formatLogMessage(format, arguments);
+    va_end(arguments);
+
+    LogState& log = state();
+    std::lock_guard lock(log.mutex);
+    if (log.captureSystem) {
+        log.systemLines.push_back(std::move(message));
+        return;
+    }
+    if (!endsWithLineBreak(message)) {
+        message += '\n';
+    }
+    writeToStandardError(message);
+}
+
+void writeDebugLog(const std::string& text) {
+    LogState& log = state();
+    std::lock_guard lock(log.mutex);
+    if (log.captureDebug) {
+        log.debugLines.push_back(text);
+        return;
+    }
+    writeToStandardError(text);
+}
+
+void LogSink::captureSystemLog(bool capture) {
+    std::lock_guard lock(state().mutex);
+    state().captureSystem = capture;
+}
+
+void LogSink::captureDebugLog(bool capture) {
+    std::lock_guard lock(state().mutex);
+    state().captureDebug = capture;
+}
+
+std::vector<std::string> LogSink::systemLines() {
+    std::lock_guard lock(state().mutex);
+    return state().systemLines;
+}
+
+std::vector<std::string> LogSink::debugLines() {
+    std::lock_guard lock(state().mutex);
+    return state().debugLines;
+}
+
+void LogSink::clear() {
+    std::lock_guard lock(state().mutex);
+    state().systemLines.clear();
+    state().debugLines.clear();
+}
+
+}  // namespace brontalzel::platform
