@@ -1,0 +1,63 @@
+#include "delivery/XDeviceSupportProperties.h"
+
+#include "platform/foundation/Url.h"
+#include "platform/services/EventStore.h"
+#include "platform/ui/Application.h"
+
+namespace brontalzel {
+namespace {
+
+bool canOpen(const char* text) {
+    const auto url = platform::Url::parse(text);
+    return url && platform::Application::sharedApplication().canOpenURL(*url);
+}
+
+// A system that cannot report the status is taken to allow the calendar.
+bool calendarAvailable() {
+    const auto status = platform::EventStore::authorizationStatusForEvents();
+    if (!status) return true;
+    return *status == platform::AuthorizationStatus::NotDetermined ||
+           *status == platform::AuthorizationStatus::Authorized;
+}
+
+bool feature(const XDeviceSupportProperties::Features& features, const std::string& key) {
+    const auto found = features.find(key);
+    return found != features.end() && found->second;
+}
+
+}  // namespace
+
+XDeviceSupportProperties::Features XDeviceSupportProperties::deviceSupportFeatures() {
+    return {
+        {"sms", canOpen("sms://")},
+        {"tel", canOpen("tel://")},
+        {"calendar", calendarAvailable()},
+        {"storePicture", true},
+        {"inlineVideo", true},
+    };
+}
+
+std::shared_ptr<XDeviceSupportProperties> XDeviceSupportProperties::defaultProperty() {
+    return propertyWithSupportedFeaturesDictionary(deviceSupportFeatures());
+}
+
+std::shared_ptr<XDeviceSupportProperties> XDeviceSupportProperties::propertyWithSupportedFeaturesDictionary(
+    const Features& features) {
+    auto properties = withCarrierInfo(std::shared_ptr<XDeviceSupportProperties>(new XDeviceSupportProperties()));
+    properties->deviceSupportsSms_ = feature(features, "sms");
+    properties->deviceSupportsTel_ = feature(features, "tel");
+    properties->deviceSupportsCalendar_ = feature(features, "calendar");
+    properties->deviceSupportsStorePicture_ = feature(features, "storePicture");
+    properties->deviceSupportsInlineVideo_ = feature(features, "inlineVideo");
+    return properties;
+}
+
+std::string XDeviceSupportProperties::description() const {
+    return "supports: {sms: " + javascriptBooleanStringFromBoolValue(deviceSupportsSms_) +
+           ", tel: " + javascriptBooleanStringFromBoolValue(deviceSupportsTel_) +
+           ", calendar: " + javascriptBooleanStringFromBoolValue(deviceSupportsCalendar_) +
+           ", storePicture: " + javascriptBooleanStringFromBoolValue(deviceSupportsStorePicture_) +
+           ", inlineVideo: " + javascriptBooleanStringFromBoolValue(deviceSupportsInlineVideo_) + "}";
+}
+
+}  // namespace brontalzel
