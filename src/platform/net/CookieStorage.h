@@ -41,7 +41,8 @@ public:
 
     // --- Environment face ---
     // Folder of the cookie file; by default the app's data folder, read when
-    // the storage is first used after creation or reset().
+    // the storage is first used after creation or reset(). Setting it forgets
+    // the cookies in memory; those of the new folder load at next use.
     void setPersistenceFolder(const std::filesystem::path& folder);
     std::filesystem::path persistenceFile() const;
     // Seconds since the epoch; the system clock by default.

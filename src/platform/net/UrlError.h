@@ -10,6 +10,7 @@ namespace brontalzel::platform {
 // Codes of kURLErrorDomain beyond those of Error.h that the HTTP client reports.
 inline constexpr int64_t kURLErrorUnknown = -1;
 inline constexpr int64_t kURLErrorHTTPTooManyRedirects = -1007;
+inline constexpr int64_t kURLErrorBadServerResponse = -1011;
 inline constexpr int64_t kURLErrorCannotDecodeContentData = -1016;
 inline constexpr int64_t kURLErrorDataLengthExceedsMaximum = -1103;
 inline constexpr int64_t kURLErrorSecureConnectionFailed = -1200;

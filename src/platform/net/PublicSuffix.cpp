@@ -1,0 +1,31 @@
+#include "platform/net/PublicSuffix.h"
+
+#include <string>
+
+#include <libpsl.h>
+
+namespace brontalzel::platform {
+
+namespace {
+
+// The newest list libpsl can find: the system's file or its built-in copy.
+const psl_ctx_t* suffixList() {
+    static const psl_ctx_t* list = [] {
+        const psl_ctx_t* latest = psl_latest(nullptr);
+        return latest ? latest : psl_builtin();
+    }();
+    return list;
+}
+
+}  // namespace
+
+bool isPublicSuffix(std::string_view domain) {
+    if (domain.empty()) return true;
+    const psl_ctx_t* list = suffixList();
+    std::string text(domain);
+    // Without any list only the implicit rule is left: a single label is a suffix.
+    if (!list) return text.find('.') == std::string::npos;
+    return psl_is_public_suffix(list, text.c_str()) != 0;
+}
+
+}  // namespace brontalzel::platform
