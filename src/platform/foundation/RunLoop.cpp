@@ -18,6 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr auto kDonePollInterval = std::chrono::milliseconds(2);
+
 // Negative, NaN: at once. Infinity stays (never due).
 double sanitizedDelay(double seconds) {
     return seconds > 0 ? seconds : 0;
@@ -295,8 +297,10 @@ bool RunLoop::runUntil(std::function<bool()> done, double realTimeoutSeconds) {
     for (;;) {
         if (done()) return true;
         if (state_->runOneReady()) continue;
-        if (Clock::now() >= deadline) return done();
-        state_->waitForWork(deadline);
+        auto current = Clock::now();
+        if (current >= deadline) return done();
+        // done() may turn on work of other threads that posts nothing: look again soon.
+        state_->waitForWork(std::min(deadline, current + kDonePollInterval));
     }
 }
 

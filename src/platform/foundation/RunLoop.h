@@ -41,8 +41,9 @@ public:
     // One pass over the ready work; waits up to maxWaitSeconds (real time)
     // for some when none is ready. True when anything ran.
     bool runOnce(double maxWaitSeconds = 0);
-    // Pumps ready work, sleeping on new posts, until done() or the real
-    // time-out. For tests that wait for completions posted by worker threads.
+    // Pumps ready work until done() or the real time-out; between tasks it
+    // sleeps until a post, checking done() every few milliseconds. For tests
+    // that wait for work of other threads. True when done() held.
     bool runUntil(std::function<bool()> done, double realTimeoutSeconds);
 
     double now() const;                                           // seconds; real or virtual
