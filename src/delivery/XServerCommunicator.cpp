@@ -1,0 +1,105 @@
+#include "delivery/XServerCommunicator.h"
+
+#include "delivery/ExtendNSLog.h"
+#include "delivery/XAdError.h"
+#include "delivery/XAdInfo.h"
+#include "delivery/XCookieManager.h"
+#include "delivery/XJSONResponseParser.h"
+#include "delivery/XNetworkManager.h"
+#include "delivery/XUserAgent.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/HttpClient.h"
+
+#include <utility>
+
+namespace brontalzel {
+namespace {
+
+std::string describe(const platform::Error& error) {
+    return platform::formatC("%s %lld \"%s\"", error.domain.c_str(), static_cast<long long>(error.code),
+                             error.localizedDescription.c_str());
+}
+
+}  // namespace
+
+std::shared_ptr<XServerCommunicator> XServerCommunicator::create(std::weak_ptr<XServerCommunicatorDelegate> delegate) {
+    return std::shared_ptr<XServerCommunicator>(new XServerCommunicator(std::move(delegate)));
+}
+
+XServerCommunicator::XServerCommunicator(std::weak_ptr<XServerCommunicatorDelegate> delegate)
+    : delegate_(std::move(delegate)) {}
+
+void XServerCommunicator::loadURL(const platform::Url& url) {
+    platform::systemLog("URL: %s", url.absoluteString().c_str());
+    if (!XNetworkManager::shareInstance().internetAvailable()) {
+        platform::systemLog("\n\nInternet Not Available");
+        reportFailure(makeXAdError(XAdErrorMessage::NetworkNotAvailable));
+        return;
+    }
+
+    // The record keeps the request as built here; only the copy that is sent
+    // carries the cookie header.
+    platform::HttpRequest request = XUserAgent::sharedProvider().getUserAgentForUrl(url);
+    platform::HttpRequest sent = request;
+    XCookieManager::create(slotConfiguration_)->attachCookiesToHeaderWithRequest(&sent, url.host());
+
+    BZ_DEBUG_LOG("\n\nAsync Call made to ad URL: %s", url.absoluteString().c_str());
+    platform::HttpClient::shared().sendAsync(
+        std::move(sent),
+        [self = shared_from_this(), request = std::move(request)](platform::HttpResult result) {
+            self->handleAnswer(request, std::move(result));
+        },
+        platform::CompletionQueue::Main);
+}
+
+void XServerCommunicator::handleAnswer(const platform::HttpRequest& request, platform::HttpResult result) {
+    BZ_DEBUG_LOG("\n\nAsync response received");
+    const platform::HttpResponse* response = result.response ? &*result.response : nullptr;
+    XCookieManager::create()->persistCookies(response);
+
+    if (result.error) {
+        BZ_DEBUG_LOG("\n\nAsync request/response error: %s", describe(*result.error).c_str());
+        reportFailure(std::move(result.error));
+        return;
+    }
+    if (!response || !response->body) {
+        BZ_DEBUG_LOG("\n\nAsync request/response error occured");
+        reportFailure(std::nullopt);
+        return;
+    }
+
+    BZ_DEBUG_LOG("\n\nJSON received");
+    const std::string& body = *response->body;
+    std::shared_ptr<XAdInfo> adInfo = XAdInfo::create(XJSONResponseParser().parseJSONResponseWithData(body));
+    adInfo->httpResponseCode = response->statusCode;
+    adInfo->httpRequestURL = request;
+    if (platform::isValidUtf8(body)) adInfo->responseContent = body;
+    adInfo->MIMEType = response->mimeType;
+    BZ_DEBUG_LOG("\n\nadInfo populated successfully.");
+    reportAdInfo(std::move(adInfo));
+}
+
+void XServerCommunicator::reportFailure(std::optional<platform::Error> error) {
+    std::shared_ptr<XServerCommunicatorDelegate> delegate = delegate_.lock();
+    if (delegate && delegate->serverCommunicatorDidFailWithError) {
+        delegate->serverCommunicatorDidFailWithError(this, std::move(error));
+    }
+}
+
+void XServerCommunicator::reportAdInfo(std::shared_ptr<XAdInfo> adInfo) {
+    std::shared_ptr<XServerCommunicatorDelegate> delegate = delegate_.lock();
+    if (delegate && delegate->serverCommunicatorDidReceiveAdInfo) {
+        delegate->serverCommunicatorDidReceiveAdInfo(this, std::move(adInfo));
+    }
+}
+
+std::optional<std::string> XServerCommunicator::responseFromServer(const platform::Url& url) const {
+    platform::HttpRequest request(url.absoluteString());
+    request.timeoutInterval = 60.0;
+    platform::HttpResult result = platform::HttpClient::shared().sendSync(std::move(request));
+    if (!result.succeeded()) return std::nullopt;
+    return result.response->body;
+}
+
+}  // namespace brontalzel
