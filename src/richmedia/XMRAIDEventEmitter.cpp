@@ -1,0 +1,206 @@
+#include "richmedia/XMRAIDEventEmitter.h"
+
+#include <array>
+#include <string_view>
+
+#include "delivery/ExtendNSLog.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/WebView.h"
+
+namespace brontalzel {
+namespace {
+
+// Indexed by XMRAIDState, XPlacementType and XMRAIDFeature.
+constexpr std::array<const char*, 5> kStateWords = {
+    MRAIDBridgeSLoading, MRAIDBridgeSDefault, MRAIDBridgeSExpanded, MRAIDBridgeSHidden, MRAIDBridgeSResized,
+};
+constexpr std::array<const char*, 2> kPlacementWords = {
+    MRAIDBridgePTypeInline,
+    MRAIDBridgePTypeInterstitial,
+};
+constexpr std::array<const char*, 5> kFeatureWords = {
+    MRAIDBridgeFeatureSMS,          MRAIDBridgeFeatureTel,         MRAIDBridgeFeatureCalendar,
+    MRAIDBridgeFeatureStorePicture, MRAIDBridgeFeatureInlineVideo,
+};
+
+template <size_t N>
+const char* wordFor(const std::array<const char*, N>& words, int64_t code) {
+    if (code < 0 || code >= static_cast<int64_t>(N)) {
+        return nullptr;
+    }
+    return words[static_cast<size_t>(code)];
+}
+
+const char* boolWord(bool value) {
+    return value ? MRAIDBridgeTrue : MRAIDBridgeFalse;
+}
+
+// The text inside a single-quoted JavaScript string literal that reads back as
+// `text`: nothing in it can end the literal or the statement.
+std::string escapedForStringLiteral(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool lineOrParagraphSeparator = c == 0xE2 && i + 2 < text.size() &&
+                                              static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                                              (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                                               static_cast<unsigned char>(text[i + 2]) == 0xA9);
+        if (c == '\\' || c == '\'' || c == '"') {
+            escaped += '\\';
+            escaped += static_cast<char>(c);
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else if (c < 0x20) {
+            escaped += platform::formatC("\\x%02X", c);
+        } else if (lineOrParagraphSeparator) {
+            escaped += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            escaped += static_cast<char>(c);
+        }
+    }
+    return escaped;
+}
+
+std::string sizeLiteral(const platform::Size& size) {
+    return platform::formatC("{width:%.0f,height:%.0f}", size.width, size.height);
+}
+
+std::string positionLiteral(const platform::Rect& frame) {
+    return platform::formatC("{x:%.0f,y:%.0f,width:%.0f,height:%.0f }", frame.x(), frame.y(), frame.width(),
+                             frame.height());
+}
+
+void evaluateIn(const XMRAIDEventEmitter::WebViewPtr& webView, const std::string& statement) {
+    if (webView) {
+        webView->evaluateJavaScript(statement);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<XMRAIDEventEmitter> XMRAIDEventEmitter::create() {
+    return std::shared_ptr<XMRAIDEventEmitter>(new XMRAIDEventEmitter());
+}
+
+void XMRAIDEventEmitter::fireReadyEventForWebView(const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    const std::string statement = std::string("mraid.fireEvent('") + MRAIDBridgeEReady + "');";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+void XMRAIDEventEmitter::fireEventForEvent(const std::string& event, const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    const std::string statement = "mraid.fireEvent('" + event + "');";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+void XMRAIDEventEmitter::setViewable(bool viewable, const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    const std::string statement = std::string("mraid.setViewable(") + boolWord(viewable) + ");";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+void XMRAIDEventEmitter::reportErrorMessage(const std::string& message, const std::string& action,
+                                            const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    const std::string statement = "mraid.fireErrorEvent('" + escapedForStringLiteral(message) + "','" +
+                                  escapedForStringLiteral(action) + "');";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    platform::runOnMainAndWait([&webView, &statement] { evaluateIn(webView, statement); });
+}
+
+void XMRAIDEventEmitter::setSupported(bool supported, int feature, const WebViewPtr& webView) {
+    const char* featureWord = wordFor(kFeatureWords, feature);
+    if (featureWord == nullptr) {
+        BZ_DEBUG_LOG("\n\n\nEnd: %s", __func__);
+        return;
+    }
+    BZ_LOG_SCOPE();
+    const std::string statement =
+        std::string("mraid.setSupports('") + featureWord + "'," + boolWord(supported) + ");";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+void XMRAIDEventEmitter::setPlacementType(int placementType, const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    const char* placementWord = wordFor(kPlacementWords, placementType);
+    if (placementWord == nullptr) {
+        return;
+    }
+    const std::string statement = std::string("mraid.setPlacementType('") + placementWord + "');";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+void XMRAIDEventEmitter::setState(unsigned state, const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    state_.store(static_cast<XMRAIDState>(state));
+    const char* stateWord = wordFor(kStateWords, state);
+    if (stateWord == nullptr) {
+        return;
+    }
+    const std::string statement = std::string("mraid.setState('") + stateWord + "');";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+void XMRAIDEventEmitter::setScreenSize(const platform::Size& size, const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    const std::string statement = "mraid.setScreenSize(" + sizeLiteral(size) + ");";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+void XMRAIDEventEmitter::setMaxSize(const platform::Size& size, const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    const std::string statement = "mraid.setMaxSize(" + sizeLiteral(size) + ");";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+void XMRAIDEventEmitter::setCurrentPosition(const platform::Rect& frame, const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    const std::string statement = "mraid.setCurrentPosition(" + positionLiteral(frame) + ");";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+void XMRAIDEventEmitter::setDefaultPosition(const platform::Rect& frame, const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    const std::string statement = "mraid.setDefaultPosition(" + positionLiteral(frame) + ");";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+void XMRAIDEventEmitter::setExpandProperties(const XMRAIDExpandProperties& properties, const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    const std::string statement = "mraid.setExpandProperties(" + properties.description() + ");";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+void XMRAIDEventEmitter::setResizeProperties(const XMRAIDResizeProperties& properties, const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    const std::string statement = "mraid.setResizeProperties(" + properties.description() + ");";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+void XMRAIDEventEmitter::setOrientationProperties(const XMRAIDOrientationProperties& properties,
+                                                  const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
+    const std::string statement = "mraid.setOrientationProperties(" + properties.description() + ");";
+    BZ_DEBUG_LOG("%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
+}  // namespace brontalzel
