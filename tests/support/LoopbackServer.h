@@ -43,7 +43,7 @@ struct RecordedRequest {
     std::string path;    // without the query
     std::string target;  // path and query as sent
     std::string host;    // the Host header
-    std::vector<HeaderField> headers;  // in order
+    std::vector<HeaderField> headers;  // sorted by name, as the server library keeps them
     std::string body;
 
     std::optional<std::string> header(std::string_view name) const;  // first, case-insensitive
