@@ -23,6 +23,14 @@ char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+std::string trimWhere(std::string_view text, bool (*shouldTrim)(char)) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && shouldTrim(text[begin])) ++begin;
+    while (end > begin && shouldTrim(text[end - 1])) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
 // Where the number starts: past leading white space (the phone platform's
 // readers skip line ends too).
 size_t skipLeadingSpace(std::string_view text) {
@@ -136,21 +144,9 @@ std::string toUpper(std::string_view text) {
     return result;
 }
 
-std::string trimBlanks(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && isBlank(text[begin])) ++begin;
-    while (end > begin && isBlank(text[end - 1])) --end;
-    return std::string(text.substr(begin, end - begin));
-}
+std::string trimBlanks(std::string_view text) { return trimWhere(text, isBlank); }
 
-std::string trimWhitespaceAndNewlines(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && isAsciiSpace(text[begin])) ++begin;
-    while (end > begin && isAsciiSpace(text[end - 1])) --end;
-    return std::string(text.substr(begin, end - begin));
-}
+std::string trimWhitespaceAndNewlines(std::string_view text) { return trimWhere(text, isAsciiSpace); }
 
 bool isValidUtf8(std::string_view text) {
     size_t i = 0;

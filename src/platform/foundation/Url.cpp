@@ -52,28 +52,8 @@ std::optional<std::string> uriText(const UriUriA& uri) {
     return text;
 }
 
-bool isPathCharacter(unsigned char c) {
-    static constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:@/";
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           kAllowed.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-// Escapes a file-system path so that every byte stands for itself in a URL path.
-std::string escapePath(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    for (char c : path) {
-        auto byte = static_cast<unsigned char>(c);
-        if (isPathCharacter(byte)) {
-            escaped += c;
-        } else {
-            escaped += '%';
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 0x0F];
-        }
-    }
-    return escaped;
-}
+// Every byte of a file-system path stands for itself in the URL's path.
+std::string escapePath(std::string_view path) { return percentEscapeAllBut(path, "-._~!$&'()*+,;=:@/"); }
 
 }  // namespace
 

@@ -36,9 +36,8 @@ bool cannotStandInUrl(unsigned char c) {
     }
 }
 
-bool isUnreserved(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
+bool isAsciiAlphanumeric(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 }  // namespace
@@ -74,12 +73,14 @@ std::optional<std::string> percentDecode(std::string_view text) {
     return decoded;
 }
 
-std::string percentEscapeQueryValue(std::string_view text) {
+std::string percentEscapeQueryValue(std::string_view text) { return percentEscapeAllBut(text, "-._~"); }
+
+std::string percentEscapeAllBut(std::string_view text, std::string_view keptPunctuation) {
     std::string escaped;
     escaped.reserve(text.size());
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
-        if (isUnreserved(byte)) {
+        if (isAsciiAlphanumeric(byte) || keptPunctuation.find(c) != std::string_view::npos) {
             escaped += c;
         } else {
             appendEscaped(escaped, byte);

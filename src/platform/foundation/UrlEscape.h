@@ -19,4 +19,7 @@ std::optional<std::string> percentDecode(std::string_view text);
 // for values inside a query or a form body.
 std::string percentEscapeQueryValue(std::string_view text);
 
+// Escapes every byte but ASCII letters, digits and the punctuation listed.
+std::string percentEscapeAllBut(std::string_view text, std::string_view keptPunctuation);
+
 }  // namespace brontalzel::platform

@@ -22,13 +22,15 @@ public:
     // The element's own text between its start tag and its first inner tag,
     // trimmed, CDATA markers removed. "<E></E>" has the empty text; a
     // self-closing element, or one holding a child element written with start
-    // and end tags, has none.
+    // and end tags, has none. A child written "<C/>" does not take the text
+    // away. Text that is not valid UTF-8 reads as none.
     std::optional<std::string> text() const;
     // The first child element (with that name when one is given).
     std::optional<XmlElement> firstChild(std::string_view name = {}) const;
     // The next sibling element (with that name when one is given).
     std::optional<XmlElement> nextSibling(std::string_view name = {}) const;
-    // In document order, entities decoded.
+    // In document order, references decoded; an attribute whose name or
+    // value is not valid UTF-8 is left out.
     std::vector<std::pair<std::string, std::string>> attributes() const;
     std::optional<std::string> attribute(std::string_view name) const;
 
@@ -41,9 +43,10 @@ private:
     pugi::xml_node_struct* node_ = nullptr;
 };
 
-// A parsed XML document. Parsing never fails outright: malformed input gives
-// a document without a root. No DTD is read and no entity but the predefined
-// ones and character references is ever expanded.
+// A parsed XML document, read as UTF-8 (a byte-order mark is allowed).
+// Parsing never fails outright: malformed input, or anything but exactly one
+// top-level element, gives a document without a root. No DTD is read and no
+// entity but the predefined ones and character references is ever expanded.
 class XmlDocument : public std::enable_shared_from_this<XmlDocument> {
 public:
     static std::shared_ptr<XmlDocument> parse(std::string_view text);
