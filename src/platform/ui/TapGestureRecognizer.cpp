@@ -12,15 +12,13 @@ std::shared_ptr<TapGestureRecognizer> TapGestureRecognizer::create(std::weak_ptr
 
 std::shared_ptr<TapGestureRecognizer> TapGestureRecognizer::create(Action action) {
     auto recognizer = std::shared_ptr<TapGestureRecognizer>(new TapGestureRecognizer());
-    if (action) recognizer->targets_.push_back({{}, false, std::move(action)});
+    if (action) recognizer->targets_.push_back({WeakTarget(), std::move(action)});
     return recognizer;
 }
 
 void TapGestureRecognizer::addTarget(std::weak_ptr<void> target, Action action) {
     if (!action) return;
-    // A weak pointer that never pointed anywhere means "no target".
-    const bool needsTarget = target.owner_before(std::weak_ptr<void>{}) || std::weak_ptr<void>{}.owner_before(target);
-    targets_.push_back({std::move(target), needsTarget, std::move(action)});
+    targets_.push_back({WeakTarget(std::move(target)), std::move(action)});
 }
 
 bool TapGestureRecognizer::simulateTap() {
@@ -37,13 +35,9 @@ bool TapGestureRecognizer::simulateTap() {
     state_ = kGestureRecognizerStateEnded;
     const auto targets = targets_;
     for (const auto& t : targets) {
-        if (t.needsTarget) {
-            auto alive = t.target.lock();
-            if (!alive) continue;
-            t.action(*this);
-        } else {
-            t.action(*this);
-        }
+        if (!t.target.alive()) continue;
+        auto keepAlive = t.target.lock();
+        t.action(*this);
     }
     state_ = kGestureRecognizerStatePossible;
     return true;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/WeakTarget.h"
+
 namespace brontalzel::platform {
 
 class View;
@@ -58,8 +60,7 @@ public:
 private:
     TapGestureRecognizer() = default;
     struct Target {
-        std::weak_ptr<void> target;
-        bool needsTarget;
+        WeakTarget target;
         Action action;
     };
     std::vector<Target> targets_;
