@@ -154,7 +154,7 @@ void NotificationCenter::removeObserver(const void* observer) {
 }
 
 void NotificationCenter::removeObserver(const void* observer, const std::string& name) {
-    state_->removeWhere([&](const Registration& r) { return r.observer == observer && r.name == name; });
+    state_->removeWhere([&](const Registration& r) { return r.observer == observer && (name.empty() || r.name == name); });
 }
 
 void NotificationCenter::removeToken(ObserverToken token) {

@@ -51,7 +51,7 @@ public:
     ObserverToken addObserver(const void* observer, const std::string& name, const void* sender,
                               Handler handler);
     void removeObserver(const void* observer);  // all of its registrations
-    void removeObserver(const void* observer, const std::string& name);
+    void removeObserver(const void* observer, const std::string& name);  // empty name: all names
     void removeToken(ObserverToken token);
     void post(const std::string& name, const void* sender = nullptr, UserInfo userInfo = {});  // sync, posting thread
     void reset();  // removes every observer

@@ -25,10 +25,12 @@ double sanitizedDelay(double seconds) {
     return seconds > 0 ? seconds : 0;
 }
 
+// Far enough for any wait, near enough for every clock conversion.
+constexpr double kForever = 365.0 * 24 * 3600;
+
 Clock::time_point realDeadline(double timeoutSeconds) {
     if (!(timeoutSeconds > 0)) return Clock::now();
-    constexpr double kFarAway = 365.0 * 24 * 3600;
-    auto span = std::chrono::duration<double>(std::min(timeoutSeconds, kFarAway));
+    auto span = std::chrono::duration<double>(std::min(timeoutSeconds, kForever));
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(span);
 }
 
@@ -269,7 +271,7 @@ void RunLoop::run() {
             if (state_->stopRequested) break;
         }
         if (state_->runOneReady()) continue;
-        state_->waitForWork(Clock::time_point::max());
+        state_->waitForWork(realDeadline(kForever));
     }
     std::lock_guard lock(state_->mutex);
     state_->stopRequested = false;

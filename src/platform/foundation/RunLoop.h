@@ -35,7 +35,8 @@ public:
     TaskId postAt(double fireTime, Task task);
     bool cancel(TaskId id);                                       // false when already run or dropped
 
-    // Runs until stop() (from any thread, or from a task).
+    // Runs until stop() (from any thread, or from a task). A stop() while
+    // no run() is under way has no effect on the next run().
     void run();
     void stop();
     // One pass over the ready work; waits up to maxWaitSeconds (real time)
@@ -54,7 +55,9 @@ public:
     // now to each fire time as it runs it, with the posted tasks they make,
     // then sets now to now + seconds. Real clock: drains only.
     void advance(double seconds);
-    // Runs everything ready (posted tasks, due timers) until quiet.
+    // Runs everything ready (posted tasks, due timers) until quiet; it does
+    // not wait for other threads. A task that always posts itself again
+    // keeps it running.
     void drain();
     // Tests: drops every task and timer, virtual clock at 0, the caller
     // becomes the main thread. Safe from a fixture's SetUp or TearDown.
@@ -72,7 +75,8 @@ private:
 bool isMainThread();
 void postToMain(Task task);
 // Inline when already on main; otherwise posts and blocks until the task has
-// run (or was dropped by reset()). Deadlocks if main never pumps the loop.
+// run (or was dropped by reset()). Main must be pumping the loop meanwhile
+// (runUntil does; BackgroundExecutor::waitIdle does not), or both wait forever.
 void runOnMainAndWait(Task task);
 
 }  // namespace brontalzel::platform

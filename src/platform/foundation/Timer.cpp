@@ -64,12 +64,7 @@ void Timer::fireFromLoop() {
         pending_ = 0;
     }
     if (!isValid()) return;
-    if (targetGone()) {
-        invalidate();
-        return;
-    }
-    runAction();
-    if (!repeats_) {
+    if (!runAction() || !repeats_) {
         invalidate();
         return;
     }
@@ -84,21 +79,14 @@ void Timer::fireFromLoop() {
 void Timer::fire() {
     auto keepAlive = shared_from_this();
     if (!isValid()) return;
-    if (targetGone()) {
-        invalidate();
-        return;
-    }
-    runAction();
-    if (!repeats_) invalidate();
+    if (!runAction() || !repeats_) invalidate();
 }
 
-void Timer::runAction() {
+bool Timer::runAction() {
     auto alive = target_.lock();  // holds the target through the action
+    if (hasTarget_ && !alive) return false;
     if (action_) action_();
-}
-
-bool Timer::targetGone() const {
-    return hasTarget_ && target_.expired();
+    return true;
 }
 
 void Timer::invalidate() {

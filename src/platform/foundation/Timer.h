@@ -36,8 +36,7 @@ public:
 private:
     void schedule(double fireTime);
     void fireFromLoop();
-    bool targetGone() const;
-    void runAction();
+    bool runAction();  // false when the target is gone
 
     const double interval_;
     const bool repeats_;

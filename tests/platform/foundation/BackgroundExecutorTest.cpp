@@ -1,5 +1,7 @@
 #include "platform/foundation/BackgroundExecutor.h"
 
+#include "support/PlatformTest.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,14 +12,7 @@
 namespace brontalzel::platform {
 namespace {
 
-class BackgroundExecutorTest : public ::testing::Test {
-protected:
-    void SetUp() override { RunLoop::main().reset(); }
-    void TearDown() override {
-        BackgroundExecutor::shared().waitIdle();
-        RunLoop::main().reset();
-    }
-};
+class BackgroundExecutorTest : public test::PlatformTest {};
 
 TEST_F(BackgroundExecutorTest, SharedPoolIsSmall) {
     unsigned threads = BackgroundExecutor::shared().threadCount();

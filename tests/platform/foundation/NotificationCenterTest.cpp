@@ -1,5 +1,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
+#include "support/PlatformTest.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,10 +13,8 @@
 namespace brontalzel::platform {
 namespace {
 
-class NotificationCenterTest : public ::testing::Test {
+class NotificationCenterTest : public test::PlatformTest {
 protected:
-    void SetUp() override { center().reset(); }
-    void TearDown() override { center().reset(); }
     static NotificationCenter& center() { return NotificationCenter::defaultCenter(); }
 
     NotificationCenter::Handler record(std::string label) {
@@ -130,6 +130,11 @@ TEST_F(NotificationCenterTest, RemovalByObserverNameAndToken) {
     calls.clear();
     center().removeObserver(&observerA);
     center().post("Two");
+    EXPECT_TRUE(calls.empty());
+
+    center().addObserver(&observerB, "Three", nullptr, record("B three"));
+    center().removeObserver(&observerB, "");  // an empty name removes every name
+    center().post("Three");
     EXPECT_TRUE(calls.empty());
 
     center().reset();

@@ -1,5 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "support/PlatformTest.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +15,8 @@
 namespace brontalzel::platform {
 namespace {
 
-class RunLoopTest : public ::testing::Test {
+class RunLoopTest : public test::PlatformTest {
 protected:
-    void SetUp() override { loop().reset(); }
-    void TearDown() override { loop().reset(); }
     static RunLoop& loop() { return RunLoop::main(); }
 
     // Records a step together with the clock reading it ran at.

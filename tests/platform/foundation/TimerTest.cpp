@@ -1,5 +1,7 @@
 #include "platform/foundation/Timer.h"
 
+#include "support/PlatformTest.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,10 +11,8 @@
 namespace brontalzel::platform {
 namespace {
 
-class TimerTest : public ::testing::Test {
+class TimerTest : public test::PlatformTest {
 protected:
-    void SetUp() override { loop().reset(); }
-    void TearDown() override { loop().reset(); }
     static RunLoop& loop() { return RunLoop::main(); }
 
     Task recordFire() {
