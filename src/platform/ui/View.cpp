@@ -221,13 +221,14 @@ void View::detachSubview(const std::shared_ptr<View>& view) {
 
 void View::removeFromSuperview() {
     auto oldSuperview = superview();
-    if (!oldSuperview) return;
+    if (!oldSuperview || removing_) return;  // a hook asking again is served by the removal under way
     auto self = sharedView();
     auto oldWindow = window();
+    removing_ = true;
     willMoveToSuperview(nullptr);
-    // The hook may have moved or removed the view already.
-    if (superview() != oldSuperview) return;
-    if (oldWindow) notifyWillMoveToWindow(nullptr);
+    if (oldWindow && superview() == oldSuperview) notifyWillMoveToWindow(nullptr);
+    removing_ = false;
+    // A hook may have moved the view elsewhere already.
     if (superview() != oldSuperview) return;
     oldSuperview->detachSubview(self);
     superview_.reset();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/Color.h"
@@ -97,7 +98,10 @@ public:
 
     // Runtime kind tests, as the library asks "is this subview a video view".
     template <class T>
-    bool isKindOf() const { return dynamic_cast<const T*>(this) != nullptr; }
+    bool isKindOf() const {
+        if constexpr (std::is_base_of_v<T, View>) return true;
+        else return dynamic_cast<const T*>(this) != nullptr;
+    }
     template <class T>
     std::shared_ptr<T> firstSubviewOfKind() const {
         for (const auto& v : subviews_)
@@ -170,6 +174,7 @@ private:
     Point center_;
     int quarterTurns_ = 0;
     bool hidden_ = false;
+    bool removing_ = false;
     double alpha_ = 1.0;
     bool opaque_ = true;
     std::optional<Color> backgroundColor_;
