@@ -81,6 +81,14 @@ void evaluateIn(const XMRAIDEventEmitter::WebViewPtr& webView, const std::string
     }
 }
 
+// Writes the statement to the debug log under the sending operation's name,
+// then evaluates it.
+void send(const char* function, int line, const std::string& statement,
+          const XMRAIDEventEmitter::WebViewPtr& webView) {
+    ExtendNSLog(__FILE__, line, function, "%s", statement.c_str());
+    evaluateIn(webView, statement);
+}
+
 }  // namespace
 
 std::shared_ptr<XMRAIDEventEmitter> XMRAIDEventEmitter::create() {
@@ -89,23 +97,17 @@ std::shared_ptr<XMRAIDEventEmitter> XMRAIDEventEmitter::create() {
 
 void XMRAIDEventEmitter::fireReadyEventForWebView(const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    const std::string statement = std::string("mraid.fireEvent('") + MRAIDBridgeEReady + "');";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, std::string("mraid.fireEvent('") + MRAIDBridgeEReady + "');", webView);
 }
 
 void XMRAIDEventEmitter::fireEventForEvent(const std::string& event, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    const std::string statement = "mraid.fireEvent('" + event + "');";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, "mraid.fireEvent('" + event + "');", webView);
 }
 
 void XMRAIDEventEmitter::setViewable(bool viewable, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    const std::string statement = std::string("mraid.setViewable(") + boolWord(viewable) + ");";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, std::string("mraid.setViewable(") + boolWord(viewable) + ");", webView);
 }
 
 void XMRAIDEventEmitter::reportErrorMessage(const std::string& message, const std::string& action,
@@ -124,10 +126,8 @@ void XMRAIDEventEmitter::setSupported(bool supported, int feature, const WebView
         return;
     }
     BZ_LOG_SCOPE();
-    const std::string statement =
-        std::string("mraid.setSupports('") + featureWord + "'," + boolWord(supported) + ");";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, std::string("mraid.setSupports('") + featureWord + "'," + boolWord(supported) + ");",
+         webView);
 }
 
 void XMRAIDEventEmitter::setPlacementType(int placementType, const WebViewPtr& webView) {
@@ -136,9 +136,7 @@ void XMRAIDEventEmitter::setPlacementType(int placementType, const WebViewPtr& w
     if (placementWord == nullptr) {
         return;
     }
-    const std::string statement = std::string("mraid.setPlacementType('") + placementWord + "');";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, std::string("mraid.setPlacementType('") + placementWord + "');", webView);
 }
 
 void XMRAIDEventEmitter::setState(unsigned state, const WebViewPtr& webView) {
@@ -148,59 +146,43 @@ void XMRAIDEventEmitter::setState(unsigned state, const WebViewPtr& webView) {
     if (stateWord == nullptr) {
         return;
     }
-    const std::string statement = std::string("mraid.setState('") + stateWord + "');";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, std::string("mraid.setState('") + stateWord + "');", webView);
 }
 
 void XMRAIDEventEmitter::setScreenSize(const platform::Size& size, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    const std::string statement = "mraid.setScreenSize(" + sizeLiteral(size) + ");";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, "mraid.setScreenSize(" + sizeLiteral(size) + ");", webView);
 }
 
 void XMRAIDEventEmitter::setMaxSize(const platform::Size& size, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    const std::string statement = "mraid.setMaxSize(" + sizeLiteral(size) + ");";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, "mraid.setMaxSize(" + sizeLiteral(size) + ");", webView);
 }
 
 void XMRAIDEventEmitter::setCurrentPosition(const platform::Rect& frame, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    const std::string statement = "mraid.setCurrentPosition(" + positionLiteral(frame) + ");";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, "mraid.setCurrentPosition(" + positionLiteral(frame) + ");", webView);
 }
 
 void XMRAIDEventEmitter::setDefaultPosition(const platform::Rect& frame, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    const std::string statement = "mraid.setDefaultPosition(" + positionLiteral(frame) + ");";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, "mraid.setDefaultPosition(" + positionLiteral(frame) + ");", webView);
 }
 
 void XMRAIDEventEmitter::setExpandProperties(const XMRAIDExpandProperties& properties, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    const std::string statement = "mraid.setExpandProperties(" + properties.description() + ");";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, "mraid.setExpandProperties(" + properties.description() + ");", webView);
 }
 
 void XMRAIDEventEmitter::setResizeProperties(const XMRAIDResizeProperties& properties, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    const std::string statement = "mraid.setResizeProperties(" + properties.description() + ");";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, "mraid.setResizeProperties(" + properties.description() + ");", webView);
 }
 
 void XMRAIDEventEmitter::setOrientationProperties(const XMRAIDOrientationProperties& properties,
                                                   const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    const std::string statement = "mraid.setOrientationProperties(" + properties.description() + ");";
-    BZ_DEBUG_LOG("%s", statement.c_str());
-    evaluateIn(webView, statement);
+    send(__func__, __LINE__, "mraid.setOrientationProperties(" + properties.description() + ");", webView);
 }
 
 }  // namespace brontalzel
