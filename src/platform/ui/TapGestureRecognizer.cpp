@@ -21,11 +21,14 @@ void TapGestureRecognizer::addTarget(std::weak_ptr<void> target, Action action) 
     targets_.push_back({WeakTarget(std::move(target)), std::move(action)});
 }
 
-bool TapGestureRecognizer::simulateTap() {
-    if (!enabled_ || !view()) return false;
+bool TapGestureRecognizer::simulateTap(const Touch& touch) {
+    auto attached = view();
+    if (!enabled_ || !attached) return false;
     auto self = shared_from_this();
+    Touch landed = touch;
+    if (!landed.view) landed = {attached, attached->bounds().center()};
     if (auto d = delegate()) {
-        if (d->gestureRecognizerShouldReceiveTouch && !d->gestureRecognizerShouldReceiveTouch(*this)) return false;
+        if (d->gestureRecognizerShouldReceiveTouch && !d->gestureRecognizerShouldReceiveTouch(*this, landed)) return false;
         if (d->gestureRecognizerShouldBegin && !d->gestureRecognizerShouldBegin(*this)) {
             state_ = kGestureRecognizerStateFailed;
             state_ = kGestureRecognizerStatePossible;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/Geometry.h"
 #include "platform/ui/WeakTarget.h"
 
 namespace brontalzel::platform {
@@ -20,10 +21,16 @@ enum GestureRecognizerState : int {
     kGestureRecognizerStateFailed = 5,
 };
 
+// A finger on the screen: the view it landed on (the deepest one under it) and where.
+struct Touch {
+    std::shared_ptr<View> view;
+    Point location;  // in the touched view's coordinates
+};
+
 // The recogniser's delegate questions; an empty member answers YES.
 struct GestureRecognizerDelegate {
     std::function<bool(TapGestureRecognizer&)> gestureRecognizerShouldBegin;
-    std::function<bool(TapGestureRecognizer&)> gestureRecognizerShouldReceiveTouch;
+    std::function<bool(TapGestureRecognizer&, const Touch&)> gestureRecognizerShouldReceiveTouch;
     std::function<bool(TapGestureRecognizer&, TapGestureRecognizer&)>
         gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer;
 };
@@ -51,8 +58,8 @@ public:
     // ---- Environment face ----
     // A tap of the required count: the delegate is asked whether it should receive the touch
     // and begin; then the state is ended (3) while the actions run, and possible (0) after.
-    // True when the actions ran.
-    bool simulateTap();
+    // True when the actions ran. Without a touched view the touch lands on the recogniser's view.
+    bool simulateTap(const Touch& touch = {});
 
     // ---- Platform internals ----
     void attachToView(const std::shared_ptr<View>& view) { view_ = view; }

@@ -359,12 +359,15 @@ std::shared_ptr<View> View::hitTest(Point point) {
 }
 
 bool View::tapAt(Point point) {
-    auto view = hitTest(point);
+    auto hit = hitTest(point);
+    if (!hit) return false;
+    const Touch touch{hit, hit->convertPointFromView(point, this)};
+    auto view = hit;
     while (view) {
         if (view->handleTouchUpInside()) return true;
         bool recognised = false;
         const auto recognizers = view->gestureRecognizers_;
-        for (const auto& recognizer : recognizers) recognised = recognizer->simulateTap() || recognised;
+        for (const auto& recognizer : recognizers) recognised = recognizer->simulateTap(touch) || recognised;
         if (recognised) return true;
         view = view->superview();
     }

@@ -1,6 +1,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -13,10 +14,14 @@ namespace brontalzel::platform {
 
 namespace {
 
-// Every controller alive, in creation order (main thread only).
-std::vector<ViewController*>& registry() {
-    static std::vector<ViewController*> controllers;
-    return controllers;
+// Every controller alive, in creation order. A controller may be released on another thread.
+struct Registry {
+    std::mutex mutex;
+    std::vector<ViewController*> controllers;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
 }
 
 int firstOrientationIn(unsigned mask) {
@@ -31,15 +36,23 @@ std::shared_ptr<ViewController> ViewController::create() {
     return std::shared_ptr<ViewController>(new ViewController());
 }
 
-ViewController::ViewController() { registry().push_back(this); }
+ViewController::ViewController() {
+    std::lock_guard lock(registry().mutex);
+    registry().controllers.push_back(this);
+}
 
-ViewController::~ViewController() { std::erase(registry(), this); }
+ViewController::~ViewController() {
+    std::lock_guard lock(registry().mutex);
+    std::erase(registry().controllers, this);
+}
 
 std::vector<std::shared_ptr<ViewController>> ViewController::liveControllers() {
     std::vector<std::shared_ptr<ViewController>> live;
-    for (ViewController* controller : registry()) {
+    std::lock_guard lock(registry().mutex);
+    for (ViewController* controller : registry().controllers) {
+        // A controller whose last owner is letting go right now reads as gone.
         auto strong = controller->weak_from_this().lock();
-        if (strong) live.push_back(std::static_pointer_cast<ViewController>(strong));
+        if (strong) live.push_back(std::static_pointer_cast<ViewController>(std::move(strong)));
     }
     return live;
 }

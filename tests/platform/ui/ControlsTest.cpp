@@ -183,7 +183,10 @@ TEST_F(ControlsTest, TapRecognisersAskTheirDelegateFirst) {
 
     auto delegate = std::make_shared<GestureRecognizerDelegate>();
     bool receive = false;
-    delegate->gestureRecognizerShouldReceiveTouch = [&](TapGestureRecognizer&) { return receive; };
+    delegate->gestureRecognizerShouldReceiveTouch = [&](TapGestureRecognizer&, const Touch& touch) {
+        EXPECT_EQ(touch.view, view);
+        return receive;
+    };
     recognizer->setDelegate(delegate);
     EXPECT_FALSE(view->tap());
     receive = true;
