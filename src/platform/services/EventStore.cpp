@@ -32,6 +32,14 @@ CalendarState& calendar() {
     return state;
 }
 
+// Runs `action` on the calendar state under its lock.
+template <class Action>
+auto withCalendar(Action action) {
+    auto& state = calendar();
+    std::lock_guard lock(state.mutex);
+    return action(state);
+}
+
 std::optional<Error> validate(const CalendarEvent& event, AuthorizationStatus status) {
     if (status != AuthorizationStatus::Authorized) {
         return Error::make(kEventErrorDomain, kEventErrorNoCalendar, "No calendar has been set.");
@@ -48,16 +56,14 @@ std::optional<Error> validate(const CalendarEvent& event, AuthorizationStatus st
 std::shared_ptr<EventStore> EventStore::create() { return std::make_shared<EventStore>(); }
 
 std::optional<AuthorizationStatus> EventStore::authorizationStatusForEvents() {
-    auto& state = calendar();
-    std::lock_guard lock(state.mutex);
-    if (!state.statusSupported) return std::nullopt;
-    return state.status;
+    return withCalendar([](CalendarState& state) -> std::optional<AuthorizationStatus> {
+        if (!state.statusSupported) return std::nullopt;
+        return state.status;
+    });
 }
 
 bool EventStore::canRequestAccess() {
-    auto& state = calendar();
-    std::lock_guard lock(state.mutex);
-    return state.requestSupported;
+    return withCalendar([](CalendarState& state) { return state.requestSupported; });
 }
 
 bool EventStore::requestAccessToEvents(AccessCompletion completion) {
@@ -97,33 +103,23 @@ std::optional<Error> EventStore::saveEvent(const std::shared_ptr<CalendarEvent>&
 }
 
 void EventStore::setAuthorizationStatus(AuthorizationStatus status) {
-    auto& state = calendar();
-    std::lock_guard lock(state.mutex);
-    state.status = status;
+    withCalendar([status](CalendarState& state) { state.status = status; });
 }
 
 void EventStore::setAuthorizationStatusSupported(bool supported) {
-    auto& state = calendar();
-    std::lock_guard lock(state.mutex);
-    state.statusSupported = supported;
+    withCalendar([supported](CalendarState& state) { state.statusSupported = supported; });
 }
 
 void EventStore::setAccessRequestSupported(bool supported) {
-    auto& state = calendar();
-    std::lock_guard lock(state.mutex);
-    state.requestSupported = supported;
+    withCalendar([supported](CalendarState& state) { state.requestSupported = supported; });
 }
 
 void EventStore::failNextSave(Error error) {
-    auto& state = calendar();
-    std::lock_guard lock(state.mutex);
-    state.nextSaveError = std::move(error);
+    withCalendar([&error](CalendarState& state) { state.nextSaveError = std::move(error); });
 }
 
 size_t EventStore::pendingAccessRequestCount() {
-    auto& state = calendar();
-    std::lock_guard lock(state.mutex);
-    return state.pending.size();
+    return withCalendar([](CalendarState& state) { return state.pending.size(); });
 }
 
 void EventStore::answerPendingAccessRequests(bool granted) {
@@ -140,22 +136,23 @@ void EventStore::answerPendingAccessRequests(bool granted) {
 }
 
 std::vector<CalendarEvent> EventStore::savedEvents() {
-    auto& state = calendar();
-    std::lock_guard lock(state.mutex);
-    std::vector<CalendarEvent> events;
-    for (const auto& saved : state.saved) events.push_back(saved.event);
-    return events;
+    return withCalendar([](CalendarState& state) {
+        std::vector<CalendarEvent> events;
+        for (const auto& saved : state.saved) events.push_back(saved.event);
+        return events;
+    });
 }
 
 void EventStore::reset() {
-    auto& state = calendar();
-    std::lock_guard lock(state.mutex);
-    state.status = AuthorizationStatus::NotDetermined;
-    state.statusSupported = true;
-    state.requestSupported = true;
-    state.nextSaveError.reset();
-    state.pending.clear();
-    state.saved.clear();
+    // The dropped completions are destroyed outside the lock: what they hold may call back.
+    auto dropped = withCalendar([](CalendarState& state) {
+        state.status = AuthorizationStatus::NotDetermined;
+        state.statusSupported = true;
+        state.requestSupported = true;
+        state.nextSaveError.reset();
+        state.saved.clear();
+        return std::exchange(state.pending, {});
+    });
 }
 
 }  // namespace brontalzel::platform
