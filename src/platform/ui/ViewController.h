@@ -50,6 +50,11 @@ public:
     void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                std::function<void()> completion);
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion);
+    // The older forms, for systems before 6: the same presentation without a completion.
+    void presentModalViewController(const std::shared_ptr<ViewController>& controller, bool animated) {
+        presentViewController(controller, animated, nullptr);
+    }
+    void dismissModalViewControllerAnimated(bool animated) { dismissViewControllerAnimated(animated, nullptr); }
     std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
     std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
     std::shared_ptr<ViewController> parentViewController() const { return parent_.lock(); }
