@@ -117,8 +117,9 @@ void appendLittleEndian(std::string& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFU));
 }
 
-// The server side of the connection that `request` came on, found by its ports.
-void dropConnection(const httplib::Request& request, int serverPort) {
+// Shuts down the server side of the connections on `serverPort` whose peer
+// port is `peerPort` (every connection when none).
+void shutDownConnections(int serverPort, std::optional<int> peerPort) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
         int descriptor = std::atoi(entry.path().filename().c_str());
@@ -128,12 +129,9 @@ void dropConnection(const httplib::Request& request, int serverPort) {
             local.sin_family != AF_INET || ntohs(local.sin_port) != serverPort) {
             continue;
         }
-        if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
-            ntohs(peer.sin_port) != request.remote_port) {
-            continue;
-        }
+        if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
+        if (peerPort && ntohs(peer.sin_port) != *peerPort) continue;
         ::shutdown(descriptor, SHUT_RDWR);
-        return;
     }
 }
 
@@ -238,7 +236,7 @@ struct LoopbackServer::State {
         }
         if (scripted->delaySeconds > 0 && !wait(scripted->delaySeconds)) return;
         if (scripted->dropConnection) {
-            dropConnection(request, port);
+            shutDownConnections(port, request.remote_port);
             return;
         }
         write(*scripted, response);
@@ -259,7 +257,10 @@ struct LoopbackServer::State {
             body = deflate(body);
             response.set_header("Content-Encoding", "deflate");
         }
-        if (!scripted.contentType.empty()) response.set_header("Content-Type", scripted.contentType);
+        if (body.empty()) {
+            if (!scripted.contentType.empty()) response.set_header("Content-Type", scripted.contentType);
+            return;
+        }
         // Served through a provider so that the server library never
         // compresses on its own: the body goes out exactly as scripted.
         auto shared = std::make_shared<std::string>(std::move(body));
@@ -282,9 +283,15 @@ LoopbackServer::LoopbackServer() : state_(std::make_unique<State>()) {
     state->server.Put(".*", handler);
     state->server.Delete(".*", handler);
     state->server.Options(".*", handler);
+    // Idle keep-alive connections hold a thread each; leave room for many loads at once.
+    state->server.new_task_queue = [] { return new httplib::ThreadPool(48); };
     state->server.set_keep_alive_timeout(1);
     state->port = state->server.bind_to_any_port("127.0.0.1");
     state->listener = std::thread([state] { state->server.listen_after_bind(); });
+    // A stop() before the accept loop runs would be lost; wait for it.
+    for (int i = 0; i < 5000 && !state->server.is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 LoopbackServer::~LoopbackServer() {
@@ -294,6 +301,8 @@ LoopbackServer::~LoopbackServer() {
         state_->changed.notify_all();
     }
     state_->server.stop();
+    // Idle keep-alive connections would hold the server's threads a while.
+    shutDownConnections(state_->port, std::nullopt);
     if (state_->listener.joinable()) state_->listener.join();
 }
 
