@@ -13,8 +13,8 @@ struct BuildCase {
     std::string domain = "d";
     std::string page = "p";
     std::string position = "pos";
-    std::string keywords;
-    std::string query;
+    std::string keywords{};
+    std::string query{};
     bool coppa = false;
     std::optional<std::string> expected;
 };

@@ -10,7 +10,7 @@ struct Location {
     double latitude = 0;
     double longitude = 0;
     double horizontalAccuracy = 0;
-    std::optional<double> timestamp;  // seconds since the epoch, when known
+    std::optional<double> timestamp{};  // seconds since the epoch, when known
 
     bool isValid() const { return horizontalAccuracy >= 0; }
     bool operator==(const Location&) const = default;
