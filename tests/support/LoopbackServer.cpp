@@ -135,6 +135,24 @@ void shutDownConnections(int serverPort, std::optional<int> peerPort) {
     }
 }
 
+// The server library listens with a tiny backlog; a burst of connections
+// beyond it waits for a SYN retry (a second). Listening again raises it.
+void raiseListenBacklog(int serverPort) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int descriptor = std::atoi(entry.path().filename().c_str());
+        sockaddr_in local{};
+        socklen_t localLength = sizeof(local);
+        int listening = 0;
+        socklen_t flagLength = sizeof(listening);
+        if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+            local.sin_family == AF_INET && ntohs(local.sin_port) == serverPort &&
+            ::getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) == 0 && listening) {
+            ::listen(descriptor, 512);
+        }
+    }
+}
+
 struct Script {
     std::vector<ScriptedAnswer> answers;
     size_t next = 0;
@@ -287,6 +305,7 @@ LoopbackServer::LoopbackServer() : state_(std::make_unique<State>()) {
     state->server.new_task_queue = [] { return new httplib::ThreadPool(48); };
     state->server.set_keep_alive_timeout(1);
     state->port = state->server.bind_to_any_port("127.0.0.1");
+    raiseListenBacklog(state->port);
     state->listener = std::thread([state] { state->server.listen_after_bind(); });
     // A stop() before the accept loop runs would be lost; wait for it.
     for (int i = 0; i < 5000 && !state->server.is_running(); ++i) {
