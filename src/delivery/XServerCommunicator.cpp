@@ -10,7 +10,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/AlertView.h"
 
+#include <mutex>
 #include <utility>
 
 namespace brontalzel {
@@ -21,10 +23,26 @@ std::string describe(const platform::Error& error) {
                              error.localizedDescription.c_str());
 }
 
+struct AlternateVASTAddress {
+    std::mutex mutex;
+    std::string url;
+};
+
+AlternateVASTAddress& alternateVASTAddress() {
+    static AlternateVASTAddress address;
+    return address;
+}
+
 }  // namespace
 
 std::shared_ptr<XServerCommunicator> XServerCommunicator::create(std::weak_ptr<XServerCommunicatorDelegate> delegate) {
-    return std::shared_ptr<XServerCommunicator>(new XServerCommunicator(std::move(delegate)));
+    std::shared_ptr<XServerCommunicator> communicator(new XServerCommunicator(std::move(delegate)));
+    communicator->alertDelegate_ = std::make_shared<platform::AlertViewDelegate>();
+    communicator->alertDelegate_->alertViewClickedButtonAtIndex =
+        [weak = std::weak_ptr<XServerCommunicator>(communicator)](const std::shared_ptr<platform::AlertView>&, int64_t) {
+            if (auto self = weak.lock()) self->alertButtonChosen();
+        };
+    return communicator;
 }
 
 XServerCommunicator::XServerCommunicator(std::weak_ptr<XServerCommunicatorDelegate> delegate)
@@ -100,6 +118,46 @@ std::optional<std::string> XServerCommunicator::responseFromServer(const platfor
     platform::HttpResult result = platform::HttpClient::shared().sendSync(std::move(request));
     if (!result.succeeded()) return std::nullopt;
     return result.response->body;
+}
+
+std::string XServerCommunicator::alternateVASTURL() {
+    AlternateVASTAddress& address = alternateVASTAddress();
+    std::lock_guard lock(address.mutex);
+    return address.url;
+}
+
+void XServerCommunicator::setAlternateVASTURL(std::string url) {
+    AlternateVASTAddress& address = alternateVASTAddress();
+    std::lock_guard lock(address.mutex);
+    address.url = std::move(url);
+}
+
+void XServerCommunicator::VASTResponseFromAlternateURL() {
+    platform::HttpClient::shared().sendAsync(
+        platform::HttpRequest(alternateVASTURL()),
+        [self = shared_from_this()](platform::HttpResult result) { self->handleAlternateVASTAnswer(std::move(result)); },
+        platform::CompletionQueue::Main);
+}
+
+void XServerCommunicator::handleAlternateVASTAnswer(platform::HttpResult result) {
+    if (result.error || !result.response || !result.response->body) {
+        showNoAdsAlert();
+        return;
+    }
+    const std::string& body = *result.response->body;
+    std::shared_ptr<XAdInfo> adInfo = XAdInfo::create();
+    adInfo->adType = "text/xml";
+    if (platform::isValidUtf8(body)) adInfo->text = body;
+    reportAdInfo(std::move(adInfo));
+}
+
+void XServerCommunicator::showNoAdsAlert() {
+    platform::AlertView::create("No Ads", "Improper Ad Response", alertDelegate_, "Ok", {})->show();
+}
+
+void XServerCommunicator::alertButtonChosen() {
+    std::shared_ptr<XServerCommunicatorDelegate> delegate = delegate_.lock();
+    if (delegate && delegate->dismissVastViewController) delegate->dismissVastViewController();
 }
 
 }  // namespace brontalzel

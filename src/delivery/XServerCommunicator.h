@@ -12,6 +12,10 @@
 
 namespace brontalzel {
 
+namespace platform {
+struct AlertViewDelegate;
+}
+
 class XServerCommunicator;
 struct XAdInfo;
 struct XAdSlotConfiguration;
@@ -54,15 +58,27 @@ public:
     // none on failure.
     std::optional<std::string> responseFromServer(const platform::Url& url) const;
 
+    // Fetches the VAST test document at alternateVASTURL() and hands it to the
+    // delegate as a record of type "text/xml". Without data an alert "No Ads"
+    // is shown whose button sends dismissVastViewController to the delegate.
+    void VASTResponseFromAlternateURL();
+    // The test document's address: none until a host or test names one.
+    static std::string alternateVASTURL();
+    static void setAlternateVASTURL(std::string url);
+
 private:
     explicit XServerCommunicator(std::weak_ptr<XServerCommunicatorDelegate> delegate);
 
     void handleAnswer(const platform::HttpRequest& request, platform::HttpResult result);
     void reportFailure(std::optional<platform::Error> error);
     void reportAdInfo(std::shared_ptr<XAdInfo> adInfo);
+    void handleAlternateVASTAnswer(platform::HttpResult result);
+    void showNoAdsAlert();
+    void alertButtonChosen();
 
     std::weak_ptr<XServerCommunicatorDelegate> delegate_;
     std::shared_ptr<XAdSlotConfiguration> slotConfiguration_;
+    std::shared_ptr<platform::AlertViewDelegate> alertDelegate_;
 };
 
 }  // namespace brontalzel

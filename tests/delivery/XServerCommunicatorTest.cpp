@@ -7,6 +7,7 @@
 #include "platform/net/CookieStorage.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/AlertView.h"
 #include "support/LoopbackServer.h"
 
 #include <algorithm>
@@ -354,6 +355,50 @@ TEST_F(XServerCommunicatorTest, ResponseFromServerFetchesTheBodySynchronously) {
     server_.answer("/doc", ScriptedAnswer::text("<VAST/>"));
     EXPECT_EQ(communicator_->responseFromServer(url("/doc")), "<VAST/>");
     EXPECT_FALSE(communicator_->responseFromServer(*Url::parse("ftp://127.0.0.1/doc")));
+}
+
+class XServerCommunicatorVASTDocumentTest : public XServerCommunicatorTest {
+protected:
+    void TearDown() override {
+        XServerCommunicator::setAlternateVASTURL("");
+        platform::AlertView::reset();
+        XServerCommunicatorTest::TearDown();
+    }
+};
+
+TEST_F(XServerCommunicatorVASTDocumentTest, TestDocumentArrivesAsAVideoRecord) {
+    server_.answer("/vast.xml", ScriptedAnswer::text("<VAST version=\"2.0\"></VAST>"));
+    XServerCommunicator::setAlternateVASTURL(server_.url("/vast.xml"));
+    communicator_->VASTResponseFromAlternateURL();
+    ASSERT_TRUE(waitUntil([&] { return delegate_.reports() > 0; }));
+    const XAdInfo& info = onlyAdInfo();
+    EXPECT_EQ(info.adType, "text/xml");
+    EXPECT_EQ(info.text, "<VAST version=\"2.0\"></VAST>");
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(XServerCommunicatorVASTDocumentTest, NoDocumentShowsAnAlertWhoseButtonDismissesTheVideo) {
+    int dismissals = 0;
+    delegate_.protocol->dismissVastViewController = [&] { ++dismissals; };
+    ScriptedAnswer drop;
+    drop.dropConnection = true;
+    server_.answer("/vast.xml", drop);
+    XServerCommunicator::setAlternateVASTURL(server_.url("/vast.xml"));
+    communicator_->VASTResponseFromAlternateURL();
+    ASSERT_TRUE(waitUntil([] { return !platform::AlertView::visibleAlerts().empty(); }));
+    const auto alert = platform::AlertView::visibleAlerts().front();
+    EXPECT_EQ(alert->title(), "No Ads");
+    EXPECT_EQ(alert->message(), "Improper Ad Response");
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "Ok");
+    EXPECT_EQ(alert->numberOfButtons(), 1);
+    ASSERT_TRUE(alert->clickButtonAtIndex(0));
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_EQ(delegate_.reports(), 0u);
+}
+
+TEST_F(XServerCommunicatorVASTDocumentTest, WithoutAnAddressTheAlertIsShown) {
+    communicator_->VASTResponseFromAlternateURL();
+    EXPECT_TRUE(waitUntil([] { return !platform::AlertView::visibleAlerts().empty(); }));
 }
 
 }  // namespace
