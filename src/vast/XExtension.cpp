@@ -1,0 +1,9 @@
+#include "vast/XExtension.h"
+
+namespace brontalzel {
+
+void XExtension::setExtensionAttributes(const std::optional<XVASTAttributes>& attributes) {
+    type = xVASTAttributeValue(attributes, "type");
+}
+
+}  // namespace brontalzel
