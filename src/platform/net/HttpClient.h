@@ -33,7 +33,9 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Never completes synchronously: a bad request fails through the
-    // completion too. The completion runs exactly once.
+    // completion too. The completion runs exactly once, unless the main loop
+    // is reset (RunLoop::reset, between tests) before it runs: a load begun
+    // before a reset never completes after it.
     void sendAsync(HttpRequest request, HttpCompletion completion,
                    CompletionQueue queue = CompletionQueue::Main);
     // Blocks the calling thread until the load ends (bounded by the time-out).

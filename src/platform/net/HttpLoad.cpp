@@ -103,7 +103,10 @@ void parseContentType(const std::optional<std::string>& contentType, HttpRespons
 }  // namespace
 
 HttpLoad::HttpLoad(HttpRequest request, HttpCompletion completion, CompletionQueue queue)
-    : request_(std::move(request)), completion_(std::move(completion)), queue_(queue) {}
+    : request_(std::move(request)),
+      completion_(std::move(completion)),
+      queue_(queue),
+      loopGeneration_(RunLoop::main().generation()) {}
 
 HttpLoad::HttpLoad(HttpRequest request, std::shared_ptr<LoadWaiter> waiter)
     : request_(std::move(request)), waiter_(std::move(waiter)) {}
@@ -308,8 +311,11 @@ void HttpLoad::deliver(HttpResult result) {
         return;
     }
     if (!completion_) return;
-    Task task = [completion = std::move(completion_), result = std::move(result)]() mutable {
-        completion(std::move(result));
+    // A load begun before the loop was reset (tests between cases) belongs to
+    // a world that is gone: its completion is dropped.
+    Task task = [completion = std::move(completion_), result = std::move(result),
+                 generation = loopGeneration_]() mutable {
+        if (RunLoop::main().generation() == generation) completion(std::move(result));
     };
     if (queue_ == CompletionQueue::Background) {
         BackgroundExecutor::shared().post(std::move(task));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,7 @@ private:
     HttpCompletion completion_;
     CompletionQueue queue_ = CompletionQueue::Main;
     std::shared_ptr<LoadWaiter> waiter_;
+    uint64_t loopGeneration_ = 0;
     Clock::time_point deadline_;
 
     std::optional<Url> hopUrl_;

@@ -379,6 +379,21 @@ TEST_F(HttpClientTest, TransportErrorStoresNoCookies) {
     EXPECT_TRUE(CookieStorage::shared().allCookies().empty());
 }
 
+TEST_F(HttpClientTest, LoadBegunBeforeALoopResetNeverCompletesAfterIt) {
+    ScriptedAnswer slow = ScriptedAnswer::text("late");
+    slow.delaySeconds = 0.2;
+    server.answer("/slow", slow);
+    bool stale = false;
+    HttpClient::shared().sendAsync(HttpRequest(server.url("/slow")), [&](HttpResult) { stale = true; });
+    ASSERT_TRUE(server.waitForRequests(1, 10));
+    platform::RunLoop::main().reset();
+
+    HttpResult later = load(server.url("/slow"));  // runs the loop past the first answer
+
+    EXPECT_TRUE(later.succeeded());
+    EXPECT_FALSE(stale);
+}
+
 TEST(HttpRequestTest, TimeOutIsTheCallersOrSixtySeconds) {
     const std::pair<double, double> cases[] = {
         {10, 10}, {0.25, 0.25}, {0, 60}, {-1, 60}, {std::numeric_limits<double>::quiet_NaN(), 60},
