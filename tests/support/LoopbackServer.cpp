@@ -117,40 +117,42 @@ void appendLittleEndian(std::string& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFU));
 }
 
-// Shuts down the server side of the connections on `serverPort` whose peer
-// port is `peerPort` (every connection when none).
-void shutDownConnections(int serverPort, std::optional<int> peerPort) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        int descriptor = std::atoi(entry.path().filename().c_str());
-        sockaddr_in local{}, peer{};
-        socklen_t localLength = sizeof(local), peerLength = sizeof(peer);
-        if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
-            local.sin_family != AF_INET || ntohs(local.sin_port) != serverPort) {
-            continue;
-        }
-        if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
-        if (peerPort && ntohs(peer.sin_port) != *peerPort) continue;
-        ::shutdown(descriptor, SHUT_RDWR);
-    }
-}
-
-// The server library listens with a tiny backlog; a burst of connections
-// beyond it waits for a SYN retry (a second). Listening again raises it.
-void raiseListenBacklog(int serverPort) {
+// Calls `visit` with every socket of this process bound to `serverPort`.
+template <typename Visit>
+void forEachSocketOnPort(int serverPort, Visit visit) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
         int descriptor = std::atoi(entry.path().filename().c_str());
         sockaddr_in local{};
         socklen_t localLength = sizeof(local);
-        int listening = 0;
-        socklen_t flagLength = sizeof(listening);
         if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
-            local.sin_family == AF_INET && ntohs(local.sin_port) == serverPort &&
-            ::getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) == 0 && listening) {
-            ::listen(descriptor, 512);
+            local.sin_family == AF_INET && ntohs(local.sin_port) == serverPort) {
+            visit(descriptor);
         }
     }
+}
+
+// Shuts down the server side of the connections whose peer port is
+// `peerPort` (every connection when none).
+void shutDownConnections(int serverPort, std::optional<int> peerPort) {
+    forEachSocketOnPort(serverPort, [&](int descriptor) {
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof(peer);
+        if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) return;
+        if (!peerPort || ntohs(peer.sin_port) == *peerPort) ::shutdown(descriptor, SHUT_RDWR);
+    });
+}
+
+// The server library listens with a tiny backlog; a burst of connections
+// beyond it waits for a SYN retry (a second). Listening again raises it.
+void raiseListenBacklog(int serverPort) {
+    forEachSocketOnPort(serverPort, [](int descriptor) {
+        int listening = 0;
+        socklen_t flagLength = sizeof(listening);
+        if (::getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) == 0 && listening) {
+            ::listen(descriptor, 512);
+        }
+    });
 }
 
 struct Script {
@@ -267,7 +269,9 @@ struct LoopbackServer::State {
             response.set_header("Location", *scripted.redirectTo);
         }
         for (const auto& [name, value] : scripted.headers) response.set_header(name, value);
-        std::string body = scripted.body;
+        // HTTP gives these no body; one sent anyway would poison the connection.
+        bool bodyless = response.status == 204 || response.status == 304 || response.status < 200;
+        std::string body = bodyless ? std::string() : scripted.body;
         if (scripted.encoding == BodyEncoding::Gzip) {
             body = gzip(body);
             response.set_header("Content-Encoding", "gzip");

@@ -19,7 +19,7 @@ struct ScriptedAnswer {
     int status = 200;
     // Sent in order; a name may repeat (several Set-Cookie lines).
     std::vector<HeaderField> headers;
-    std::string body;
+    std::string body;  // not sent for 1xx, 204 and 304, which have none
     std::string contentType = "text/plain";  // empty: no Content-Type header
     // Encodes the body and sets Content-Encoding.
     BodyEncoding encoding = BodyEncoding::Identity;
