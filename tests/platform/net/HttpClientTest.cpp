@@ -270,6 +270,10 @@ TEST_F(HttpClientTest, TransportFailuresMapToUrlErrorCodes) {
     }
     std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
     EXPECT_EQ(errorCode(load(refused)), platform::kURLErrorCannotConnectToHost);
+
+    std::string plainServerAsHttps = "https://127.0.0.1:" + std::to_string(server.port()) + "/drop";
+    server.answer("/drop", ScriptedAnswer::text("not TLS"));
+    EXPECT_EQ(errorCode(load(plainServerAsHttps)), platform::kURLErrorSecureConnectionFailed);
 }
 
 TEST_F(HttpClientTest, HeaderFieldsWithLineBreaksAreNotSent) {
