@@ -285,13 +285,18 @@ struct LoopbackServer::State {
         }
         // Served through a provider so that the server library never
         // compresses on its own: the body goes out exactly as scripted.
+        // The provider sets Content-Type itself; a type scripted among the
+        // headers would otherwise go out twice.
+        std::string type = scripted.contentType;
+        if (type.empty() && response.has_header("Content-Type")) type = response.get_header_value("Content-Type");
+        response.headers.erase("Content-Type");
         auto shared = std::make_shared<std::string>(std::move(body));
         response.set_content_provider(
-            shared->size(), scripted.contentType.empty() ? "application/octet-stream" : scripted.contentType.c_str(),
+            shared->size(), type.empty() ? "application/octet-stream" : type.c_str(),
             [shared](size_t offset, size_t length, httplib::DataSink& sink) {
                 return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
             });
-        if (scripted.contentType.empty()) response.headers.erase("Content-Type");
+        if (type.empty()) response.headers.erase("Content-Type");
     }
 };
 
@@ -308,6 +313,8 @@ LoopbackServer::LoopbackServer() : state_(std::make_unique<State>()) {
     // Idle keep-alive connections hold a thread each; leave room for many loads at once.
     state->server.new_task_queue = [] { return new httplib::ThreadPool(48); };
     state->server.set_keep_alive_timeout(1);
+    // Without it every answer on a reused connection waits for the peer's delayed ACK.
+    state->server.set_tcp_nodelay(true);
     state->port = state->server.bind_to_any_port("127.0.0.1");
     raiseListenBacklog(state->port);
     state->listener = std::thread([state] { state->server.listen_after_bind(); });
