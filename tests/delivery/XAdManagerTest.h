@@ -98,6 +98,7 @@ class RecordingManagerDelegate {
 public:
     std::shared_ptr<XAdManagerDelegate> protocol = std::make_shared<XAdManagerDelegate>();
     std::vector<std::string> reports;
+    std::vector<std::optional<platform::Error>> errors;  // as received
     std::vector<std::shared_ptr<XAdManagerAdView>> mediationViews;
     std::function<void()> during;
 
@@ -107,6 +108,7 @@ public:
         }
         if (ops & kImplementsFailure) {
             protocol->adManagerDidFailWithError = [this](std::optional<platform::Error> error) {
+                errors.push_back(error);
                 note(error ? platform::formatC("fail %s %lld %s", error->domain.c_str(),
                                                static_cast<long long>(error->code),
                                                error->localizedDescription.c_str())
