@@ -1,0 +1,120 @@
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/EventStore.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UserInterfaceReset.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+#include "richmedia/RichMediaTest.h"
+#include "richmedia/WebViewAgentDelegate.h"
+#include "richmedia/XWebViewAgent.h"
+#include "richmedia/XWebViewAgentAdView.h"
+
+namespace brontalzel::test {
+
+// The ad view as the agent sees it: a plain view to show the ad in and a
+// placement.
+class HostAdView : public XWebViewAgentAdView {
+public:
+    explicit HostAdView(const platform::Rect& frame) : view(platform::View::create(frame)) {}
+    std::shared_ptr<platform::View> adHostView() override { return view; }
+    XPlacementType placementType() const override { return placement; }
+
+    std::shared_ptr<platform::View> view;
+    XPlacementType placement = XPlacementTypeInline;
+};
+
+// Hears the agent and writes down what it heard. The render question is
+// implemented only while `renderAnswer` holds a value; the hooks run inside
+// the callbacks (to tear the agent down from there).
+class RecordingAgentDelegate {
+public:
+    RecordingAgentDelegate() : protocol_(std::make_shared<WebViewAgentDelegate>()) {
+        protocol_->webViewAgentDidFinishLoad = [this](XWebViewAgent*) {
+            events.push_back("finish");
+            if (onFinish) onFinish();
+        };
+        protocol_->webViewAgentDidFailWithError = [this](const platform::Error& error) {
+            events.push_back("fail");
+            errors.push_back(error);
+            if (onFail) onFail();
+        };
+    }
+
+    // The render question, answered `answer` (a value) or not implemented.
+    void answerRenderQuestion(std::optional<bool> answer) {
+        if (!answer) {
+            protocol_->webViewDidFinishRender = nullptr;
+            return;
+        }
+        protocol_->webViewDidFinishRender = [this, value = *answer](const std::shared_ptr<platform::WebView>&) {
+            events.push_back("render?");
+            if (onRender) onRender();
+            return value;
+        };
+    }
+
+    std::weak_ptr<WebViewAgentDelegate> protocol() const { return protocol_; }
+    void forget() { protocol_.reset(); }
+
+    std::vector<std::string> events;
+    std::vector<platform::Error> errors;
+    std::function<void()> onFinish;
+    std::function<void()> onFail;
+    std::function<void()> onRender;
+
+private:
+    std::shared_ptr<WebViewAgentDelegate> protocol_;
+};
+
+// An agent in a 320 by 50 banner of a 320 by 480 screen, as the ad manager
+// makes it: added to the ad view's own view. The UI platform starts afresh.
+class WebViewAgentTest : public RichMediaTest {
+protected:
+    void SetUp() override {
+        RichMediaTest::SetUp();
+        platform::resetUserInterfaceForTests();
+        platform::EventStore::reset();
+        platform::Screen::mainScreen().setBounds(platform::Rect(0, 0, 320, 480));
+        hostAdView = std::make_shared<HostAdView>(platform::Rect(0, 0, 320, 50));
+        agent = XWebViewAgent::create(platform::Rect(0, 0, 320, 50), true, recorder.protocol());
+        hostAdView->view->addSubview(agent);
+    }
+    void TearDown() override {
+        agent.reset();
+        hostAdView.reset();
+        platform::EventStore::reset();
+        platform::resetUserInterfaceForTests();
+        RichMediaTest::TearDown();
+    }
+
+    // Loads the creative and lets the web view finish.
+    void load(const std::optional<std::string>& html,
+              const std::optional<platform::Url>& base = platform::Url::parse("http://ads.example/creative/")) {
+        agent->loadHTMLString(html, base, hostAdView);
+        platform::RunLoop::main().drain();
+    }
+
+    const std::shared_ptr<platform::WebView>& agentWebView() const { return agent->webView(); }
+
+    bool webViewIsShown() const {
+        const auto& shown = hostAdView->view->subviews();
+        return std::find(shown.begin(), shown.end(), agentWebView()) != shown.end();
+    }
+
+    RecordingAgentDelegate recorder;
+    std::shared_ptr<HostAdView> hostAdView;
+    std::shared_ptr<XWebViewAgent> agent;
+};
+
+}  // namespace brontalzel::test
