@@ -1,5 +1,8 @@
 #include "delivery/XBundleManager.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace brontalzel {
 
 platform::Bundle& XBundleManager::bundlePath() {
@@ -18,7 +21,12 @@ std::optional<std::string> XBundleManager::bundlePathForResource(const std::stri
     if (!found) {
         return std::nullopt;
     }
-    return found->string();
+    // Callers keep the path (the MRAID script becomes a file URL), so it must
+    // not depend on the working directory when the bundle's place was given
+    // relative to it.
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(*found, error);
+    return (error ? *found : full).string();
 }
 
 XBundleManager& XBundleManager::sharedManager() {

@@ -51,6 +51,15 @@ TEST_F(XBundleManagerTest, FindsFolderResources) {
     EXPECT_EQ(XBundleManager::bundlePathForResource("BrontalZelSDKMRAID", "bundle"), at("BrontalZelSDKMRAID.bundle"));
 }
 
+TEST_F(XBundleManagerTest, AnswersAFullPathWhenTheBundleWasGivenRelative) {
+    makeFile("Resource/closebutton30png.png");
+    platform::Bundle::library().setResourcePath(std::filesystem::relative(root, std::filesystem::current_path()));
+    const auto found = XBundleManager::bundlePathForResource("closebutton30png", "png");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(std::filesystem::path(*found).is_absolute()) << *found;
+    EXPECT_TRUE(std::filesystem::equivalent(*found, at("Resource/closebutton30png.png"))) << *found;
+}
+
 TEST_F(XBundleManagerTest, FoundNowhereGivesNone) {
     makeFile("closebutton30png.gif");
     makeFile("Other/closebutton30png.png");
