@@ -13,7 +13,7 @@ const nlohmann::json* firstAd(const nlohmann::json& answer) {
     if (!answer.is_object()) return nullptr;
     auto ads = answer.find("Ad");
     if (ads == answer.end()) return nullptr;
-    BZ_DEBUG_LOG("\n\nAd array: %s", ads->dump().c_str());
+    BZ_DEBUG_LOG("\n\nAd array: %s", platform::jsonDescription(&*ads).c_str());
     if (!ads->is_array() || ads->empty()) return nullptr;
     const nlohmann::json& first = ads->front();
     return first.is_object() ? &first : nullptr;
@@ -56,7 +56,9 @@ void readFields(XAdInfo& info, const nlohmann::json& ad) {
 std::shared_ptr<XAdInfo> XAdInfo::create(const std::optional<nlohmann::json>& headers) {
     auto info = std::make_shared<XAdInfo>();
     if (!headers) return info;
-    BZ_DEBUG_LOG("\n\nJSON response: %s", headers->dump().c_str());
+    // A value built by a caller may hold text that is not UTF-8: the
+    // description never throws on it, where a plain dump would.
+    BZ_DEBUG_LOG("\n\nJSON response: %s", platform::jsonDescription(&*headers).c_str());
     if (const nlohmann::json* ad = firstAd(*headers)) readFields(*info, *ad);
     return info;
 }

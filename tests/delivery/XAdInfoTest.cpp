@@ -87,6 +87,18 @@ TEST_F(XAdInfoTest, WidthAndNullImpressionAsThePartsMeetThem) {
     EXPECT_EQ(info->impressionTrackingURL, "<null>");
 }
 
+// A value built in code may hold bytes that are not UTF-8; the debug lines
+// that show it must not throw.
+TEST_F(XAdInfoTest, ValueWithTextThatIsNotUtf8IsReadWithDebugLogsOn) {
+    XGlobalConfiguration::sharedInstance().setEnableDebugLogs(true);
+    const std::string latin1 = "caf\xE9";
+    std::shared_ptr<XAdInfo> info;
+    EXPECT_NO_THROW(info = XAdInfo::create(nlohmann::json{{"Ad", {{{"Text", latin1}}}}, {"Note", latin1}}));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->text, latin1);
+    EXPECT_NO_THROW(XAdInfo::create(nlohmann::json{{"Ad", latin1}}));
+}
+
 TEST_F(XAdInfoTest, OnlyTheFirstAdIsRead) {
     const auto info = read(R"({"Ad":[{"Text":"first"},{"Text":"second","AdType":"image/png"}]})");
     EXPECT_EQ(info->text, "first");
