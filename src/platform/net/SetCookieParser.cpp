@@ -154,6 +154,9 @@ std::optional<Cookie> parseSetCookie(std::string_view line, const Url& url, doub
         return std::nullopt;
     }
     if (hasControlCharacter(cookie.name) || hasControlCharacter(cookie.value)) return std::nullopt;
+    // Stored texts are UTF-8; other bytes could not be kept across a restart
+    // unchanged, so such a cookie is refused rather than altered later.
+    if (!isValidUtf8(cookie.name) || !isValidUtf8(cookie.value)) return std::nullopt;
 
     Attributes attributes =
         readAttributes(semicolon == std::string_view::npos ? std::string_view() : line.substr(semicolon + 1), now);

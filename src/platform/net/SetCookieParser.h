@@ -14,8 +14,9 @@ inline constexpr size_t kMaxCookieAttributeValueBytes = 1024;
 // The cookie a Set-Cookie line makes when `url` sends it at `now` (seconds
 // since the epoch), after the acceptance rules of RFC 6265 section 5.3: the
 // host-only default, the default path, Max-Age over Expires, a Domain that
-// does not domain-match the host or that is a public suffix refused. None
-// when the line is refused. An expired cookie is still returned (its
+// does not domain-match the host or that is a public suffix refused, and a
+// name or value with control characters or bytes that are not UTF-8 refused.
+// None when the line is refused. An expired cookie is still returned (its
 // expiresDate at or before `now`): storing it deletes the stored one.
 std::optional<Cookie> parseSetCookie(std::string_view line, const Url& url, double now);
 

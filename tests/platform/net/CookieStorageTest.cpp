@@ -111,6 +111,8 @@ TEST(SetCookieParserTest, RefusedLines) {
         {"http://ads.example.com/", "  ; Path=/"},
         {"http://ads.example.com/", std::string("id=a\x01z")},
         {"http://ads.example.com/", std::string("id=a\nb")},
+        {"http://ads.example.com/", std::string("id=caf\xE9")},  // not UTF-8: could not be kept as sent
+        {"http://ads.example.com/", std::string("caf\xE9=1")},
         {"http://ads.example.com/", "id=" + std::string(5000, 'v')},
         {"file:///tmp/x", "id=1"},  // no host to belong to
     };
@@ -241,6 +243,17 @@ TEST_F(CookieStorageTest, CookiesWithAnExpirySurviveARestartSessionCookiesDoNot)
     EXPECT_TRUE(cookies[0].secure);
     EXPECT_EQ(cookies[0].expiresDate, kNow + 7200);
     EXPECT_EQ(cookies[0].creationTime, kNow);
+}
+
+TEST_F(CookieStorageTest, PersistedCookieComesBackWithTheSameBytes) {
+    const std::string value = "caf\xC3\xA9 \xE2\x82\xAC";
+    set("http://h.example.com/", {"kept=" + value + "; Max-Age=3600", std::string("latin=caf\xE9; Max-Age=3600")});
+    storage().reset();
+    useClock(kNow);
+    auto cookies = storage().allCookies();
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_EQ(cookies[0].name, "kept");
+    EXPECT_EQ(cookies[0].value, value);
 }
 
 TEST_F(CookieStorageTest, DeletingAPersistedCookieRemovesItFromTheFile) {
