@@ -1,6 +1,5 @@
 #include "vast/XVASTXMLParser.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,68 +17,16 @@ using platform::XmlElement;
 
 namespace {
 
-// Bytes that are not UTF-8 are replaced by U+FFFF before the tree is built,
-// so that the tree still tells an element without text (a failed read) from
-// one whose text is not UTF-8 (read as none). U+FFFF is not a character an
-// XML document may hold, so a text holding it is treated the same way.
-constexpr std::string_view kNotUtf8Marker = "\xEF\xBF\xBF";
-
-// The length of the well-formed UTF-8 sequence at `at`; 0 when there is none.
-size_t utf8SequenceLength(std::string_view bytes, size_t at) {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    if (lead < 0x80) return 1;
-    size_t length = 0;
-    uint32_t codePoint = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, codePoint = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, codePoint = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(bytes[at + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < kSmallest[length] || codePoint > 0x10FFFF) return 0;
-    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return 0;
-    return length;
-}
-
-std::string markBytesNotUtf8(std::string_view bytes) {
-    if (platform::isValidUtf8(bytes)) return std::string(bytes);
-    std::string marked;
-    marked.reserve(bytes.size() + 16);
-    for (size_t at = 0; at < bytes.size();) {
-        const size_t length = utf8SequenceLength(bytes, at);
-        if (length == 0) {
-            marked += kNotUtf8Marker;
-            ++at;
-        } else {
-            marked.append(bytes, at, length);
-            at += length;
-        }
-    }
-    return marked;
-}
-
-bool isNotUtf8(std::string_view text) { return text.find(kNotUtf8Marker) != std::string_view::npos; }
-
 std::shared_ptr<platform::XmlDocument> buildTree(const XVASTText& source) {
-    return platform::XmlDocument::parse(markBytesNotUtf8(source.value_or(std::string())));
+    return platform::XmlDocument::parse(source.value_or(std::string()));
 }
 
 // An element's own text; none when it is not UTF-8. An element without text
 // of its own fails the read.
 XVASTText readText(const XmlElement& element) {
-    std::optional<std::string> text = element.text();
+    std::optional<std::string> text = element.textBytes();
     if (!text) throw XVASTException::invalidArgument("element " + element.name() + " has no text of its own");
-    if (isNotUtf8(*text)) return std::nullopt;
+    if (!platform::isValidUtf8(*text)) return std::nullopt;
     return text;
 }
 
@@ -119,8 +66,8 @@ XVASTList<std::string> readTexts(const XmlElement& parent, std::string_view name
 
 // The value of the first attribute, whatever its name.
 XVASTText firstAttributeValue(const XmlElement& element) {
-    std::vector<std::pair<std::string, std::string>> attributes = element.attributes();
-    if (attributes.empty() || isNotUtf8(attributes.front().second)) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> attributes = element.attributeBytes();
+    if (attributes.empty() || !platform::isValidUtf8(attributes.front().second)) return std::nullopt;
     return std::move(attributes.front().second);
 }
 
@@ -469,11 +416,13 @@ std::shared_ptr<XResource> XVASTXMLParser::parseResourceElement(const XVASTEleme
 
 std::optional<XVASTAttributes> XVASTXMLParser::parseAttributesData(const XVASTElement& element) {
     if (!element) return std::nullopt;
-    std::vector<std::pair<std::string, std::string>> attributes = element->attributes();
+    std::vector<std::pair<std::string, std::string>> attributes = element->attributeBytes();
     if (attributes.empty()) return std::nullopt;
     XVASTAttributes dictionary;
     for (auto& [name, value] : attributes) {
-        if (isNotUtf8(name) || isNotUtf8(value)) throw XVASTException::invalidArgument("an attribute is not UTF-8");
+        if (!platform::isValidUtf8(name) || !platform::isValidUtf8(value)) {
+            throw XVASTException::invalidArgument("an attribute is not UTF-8");
+        }
         dictionary.insert_or_assign(std::move(name), std::move(value));
     }
     return dictionary;

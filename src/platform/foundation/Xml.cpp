@@ -99,6 +99,12 @@ std::optional<XmlElement> XmlElement::elementAt(pugi::xml_node_struct* node) con
 std::string XmlElement::name() const { return pugi::xml_node(node_).name(); }
 
 std::optional<std::string> XmlElement::text() const {
+    std::optional<std::string> bytes = textBytes();
+    if (bytes && !isValidUtf8(*bytes)) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> XmlElement::textBytes() const {
     const XmlDocument::Impl& impl = *document_->impl_;
     pugi::xml_node element(node_);
     if (impl.writtenSelfClosing(element)) return std::nullopt;
@@ -112,9 +118,7 @@ std::optional<std::string> XmlElement::text() const {
             own += child.value();
         }
     }
-    std::string trimmed = trimWhitespaceAndNewlines(own);
-    if (!isValidUtf8(trimmed)) return std::nullopt;
-    return trimmed;
+    return trimWhitespaceAndNewlines(own);
 }
 
 std::optional<XmlElement> XmlElement::firstChild(std::string_view name) const {
@@ -133,11 +137,17 @@ std::optional<XmlElement> XmlElement::nextSibling(std::string_view name) const {
 }
 
 std::vector<std::pair<std::string, std::string>> XmlElement::attributes() const {
+    std::vector<std::pair<std::string, std::string>> result = attributeBytes();
+    std::erase_if(result, [](const std::pair<std::string, std::string>& attribute) {
+        return !isValidUtf8(attribute.first) || !isValidUtf8(attribute.second);
+    });
+    return result;
+}
+
+std::vector<std::pair<std::string, std::string>> XmlElement::attributeBytes() const {
     std::vector<std::pair<std::string, std::string>> result;
     for (pugi::xml_attribute attribute : pugi::xml_node(node_).attributes()) {
-        std::string name = attribute.name();
-        std::string value = attribute.value();
-        if (isValidUtf8(name) && isValidUtf8(value)) result.emplace_back(std::move(name), std::move(value));
+        result.emplace_back(attribute.name(), attribute.value());
     }
     return result;
 }

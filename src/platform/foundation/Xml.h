@@ -25,6 +25,8 @@ public:
     // and end tags, has none. A child written "<C/>" does not take the text
     // away. Text that is not valid UTF-8 reads as none.
     std::optional<std::string> text() const;
+    // As text(), but a text that is not valid UTF-8 is kept byte for byte.
+    std::optional<std::string> textBytes() const;
     // The first child element (with that name when one is given).
     std::optional<XmlElement> firstChild(std::string_view name = {}) const;
     // The next sibling element (with that name when one is given).
@@ -32,6 +34,8 @@ public:
     // In document order, references decoded; an attribute whose name or
     // value is not valid UTF-8 is left out.
     std::vector<std::pair<std::string, std::string>> attributes() const;
+    // As attributes(), but names and values that are not valid UTF-8 are kept byte for byte.
+    std::vector<std::pair<std::string, std::string>> attributeBytes() const;
     std::optional<std::string> attribute(std::string_view name) const;
 
 private:

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Text.h"
+
 namespace brontalzel::platform {
 namespace {
 
@@ -78,6 +80,39 @@ TEST(XmlAttributes, ComeInDocumentOrderWithReferencesDecoded) {
     EXPECT_EQ(root->attribute("missing"), std::nullopt);
     EXPECT_EQ(root->attribute("f"), std::nullopt) << "a value that is not UTF-8";
     EXPECT_TRUE(rootOf("<E/>")->attributes().empty());
+}
+
+TEST(XmlBytes, KeepWhatIsNotUtf8UnderTheSameTextRules) {
+    struct Case {
+        const char* document;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        {"<E>\xFF</E>", "\xFF"},
+        {"<E> a&amp;\xC3(&#233; <C/>after</E>", "a&\xC3(\xC3\xA9"},  // references stay decoded
+        {"<E><![CDATA[ \xE9&lt; ]]></E>", "\xE9&lt;"},
+        {"<E>&#xD800;</E>", "\xED\xA0\x80"},  // a reference to a surrogate decodes to bytes that are not UTF-8
+        {"<E>caf\xC3\xA9</E>", "caf\xC3\xA9"},
+        {"<E></E>", ""},
+        {"<E/>", std::nullopt},
+        {"<E>\xFF<C>x</C></E>", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        std::optional<XmlElement> root = rootOf(c.document);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->textBytes(), c.bytes);
+        const bool utf8 = c.bytes && isValidUtf8(*c.bytes);
+        EXPECT_EQ(root->text(), utf8 ? c.bytes : std::nullopt);
+    }
+}
+
+TEST(XmlBytes, AttributeBytesKeepNamesAndValuesThatAreNotUtf8) {
+    std::optional<XmlElement> root = rootOf("<E a='1' b=\"\xFF&amp;\" c\xFE='2' d='&#233;'/>");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->attributeBytes(), (Attributes{{"a", "1"}, {"b", "\xFF&"}, {"c\xFE", "2"}, {"d", "\xC3\xA9"}}));
+    EXPECT_EQ(root->attributes(), (Attributes{{"a", "1"}, {"d", "\xC3\xA9"}}));
+    EXPECT_TRUE(rootOf("<E/>")->attributeBytes().empty());
 }
 
 TEST(XmlWalk, FindsChildrenAndSiblingsByNameOrAny) {
