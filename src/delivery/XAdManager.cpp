@@ -7,6 +7,7 @@
 #include "delivery/XAdSlotConfiguration.h"
 #include "delivery/XAdTracker.h"
 #include "delivery/XMediationMarkerReader.h"
+#include "delivery/XServerCommunicator.h"
 #include "delivery/XURLBuilder.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
@@ -371,6 +372,7 @@ void XAdManager::startClientSideMediation(const XAdInfo& adInfo) {
 // --- Small steps ---
 
 void XAdManager::setMRAIDNotifications() {
+    BZ_LOG_SCOPE();
     if (const std::shared_ptr<XAdManagerAdView> view = adView_.lock()) {
         view->setOrientationNotification();
         view->setEnterForegroundNotification();

@@ -2,7 +2,6 @@
 
 #include "delivery/XAdManagerAdView.h"
 #include "delivery/XAdManagerDelegate.h"
-#include "delivery/XServerCommunicator.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Url.h"
 
@@ -18,6 +17,8 @@ class MoviePlayerController;
 
 class XAdManagerRenderer;
 class XAdTracker;
+class XServerCommunicator;
+struct XServerCommunicatorDelegate;
 struct XAdInfo;
 struct XAdSlotConfiguration;
 

@@ -7,6 +7,7 @@
 #include "delivery/XAdManagerDelegate.h"
 #include "delivery/XAdManagerRenderer.h"
 #include "delivery/XAdSlotConfiguration.h"
+#include "delivery/XServerCommunicator.h"
 #include "platform/foundation/BackgroundExecutor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
