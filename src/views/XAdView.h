@@ -1,0 +1,255 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "delivery/XAdManagerAdView.h"
+#include "delivery/XMobileAdSubType.h"
+#include "delivery/XMobileAdType.h"
+#include "platform/foundation/Error.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/View.h"
+#include "richmedia/XMRAIDState.h"
+#include "richmedia/XPlacementType.h"
+#include "richmedia/XWebViewAgentAdView.h"
+#include "views/XAdViewDelegate.h"
+
+namespace brontalzel {
+
+namespace platform {
+class ActivityIndicatorView;
+class Button;
+class Control;
+class MoviePlayerController;
+class Timer;
+class ViewController;
+class WebView;
+class Window;
+struct Notification;
+}  // namespace platform
+
+class XAdManager;
+class XAdManagerSeam;
+class XMRAIDEventEmitter;
+struct XAdManagerDelegate;
+struct XAdSlotConfiguration;
+
+// The public ad view: one ad slot the host places in its own views (or that
+// the interstitial controller builds full screen). Each load call makes a new
+// ad manager that the view owns and hears; refreshes reuse it. A banner then
+// runs on its own: a refresh timer reloads it, losing the network stops the
+// timer and regaining it reloads, going to the background tears the ad down
+// and coming back loads anew.
+//
+// Main thread only, except the device-lock event, which may arrive on any
+// thread and is handed to the main thread.
+class XAdView : public platform::View, public XAdManagerAdView, public XWebViewAgentAdView {
+public:
+    static std::shared_ptr<XAdView> create(const platform::Rect& frame = {});
+    ~XAdView() override;
+
+    std::shared_ptr<XAdView> sharedAdView() { return std::static_pointer_cast<XAdView>(shared_from_this()); }
+
+    // "Ver 2.2.3".
+    static std::string brontalZelSDKVersion();
+
+    // --- Loading (a missing text is stored as the empty one) ---
+    void loadWithDomainName(const std::optional<std::string>& domainName, const std::optional<std::string>& pageName,
+                            const std::optional<std::string>& adPosition, const std::optional<std::string>& keywords,
+                            const std::optional<std::string>& queryString);
+    void loadWithDomainNamePageNameAdPositionQueryString(const std::optional<std::string>& domainName,
+                                                         const std::optional<std::string>& pageName,
+                                                         const std::optional<std::string>& adPosition,
+                                                         const std::optional<std::string>& queryString);
+    void loadWithDomainNamePageNameAdPositionKeywords(const std::optional<std::string>& domainName,
+                                                      const std::optional<std::string>& pageName,
+                                                      const std::optional<std::string>& adPosition,
+                                                      const std::optional<std::string>& keywords);
+    void loadWithDomainName(const std::optional<std::string>& domainName, const std::optional<std::string>& pageName,
+                            const std::optional<std::string>& adPosition);
+
+    // The load gate: the held manager loads the stored parameters unless the
+    // ad is expanded or resized, or the view is not visible and this is not a
+    // first request.
+    void loadAd();
+    // The refresh decision: stops the timer where no timer may run, starts
+    // (and fires at once) a new one where one may. One decision fires at most
+    // once, also when the load it starts fails before it returns.
+    void refreshAd();
+    // The timer's action: loads unless the next request counts as a first one.
+    void loadAdWithParameters();
+    // An image or HTML kind (sub-types 1, 2, 3, 6, 7 and 8).
+    bool isMRAID() const;
+    // Tears the content down: subviews, presented controllers, browser,
+    // connectivity observation, timer and manager. The view can load again.
+    void releaseMemory();
+    // Lays the view out and pushes the rich-media layout for the current state.
+    void manipulateScreenSize();
+
+    // --- What the ad manager asks of the view ---
+    void setOrientationNotification() override;
+    void setEnterForegroundNotification() override;
+    std::shared_ptr<XAdSlotConfiguration> slotConfiguration() const override { return slotConfiguration_; }
+    XMobileAdType mobileAdTypes() const override { return mobileAdTypes_; }
+    XMobileAdSubType mobileAdSubTypes() const override { return mobileAdSubTypes_; }
+    void setMobileAdSubTypes(XMobileAdSubType subType) override { mobileAdSubTypes_ = subType; }
+
+    // --- What the web view agent asks of the view ---
+    std::shared_ptr<platform::View> adHostView() override { return sharedView(); }
+    XPlacementType placementType() const override { return placementType_; }
+
+    // --- The view's answers to its ad manager ---
+    // Made once; the managers hold it weakly.
+    const std::shared_ptr<XAdManagerDelegate>& adManagerDelegate() const { return adManagerDelegate_; }
+    // Reports the failure to the host, then decides on the refresh timer.
+    void adManagerDidFailWithError(std::optional<platform::Error> error);
+
+    // --- Rich-media container ---
+    // Pushes screen size, maximum size, positions and viewability for `state`.
+    void updateLayOutForNewState(unsigned state);
+    // The first view controller up the responder chain, or none.
+    std::shared_ptr<platform::ViewController> currentViewController() const;
+    // Presents the expanded ad; made on first use.
+    const std::shared_ptr<platform::ViewController>& expandedViewController();
+
+    // --- Handlers of the notifications the view follows ---
+    void didInternetAccessChange(const platform::Notification& notification);
+    void orientatioDidChange();
+    void onDeviceScreenLock();
+    void didEnterBackground();
+    void didEnterForeground();
+    void didReceiveMemoryWarningNotification();
+    // Removal from the superview tears the content down.
+    void willMoveToSuperview(const std::shared_ptr<platform::View>& newSuperview) override;
+
+    // --- Properties ---
+    std::shared_ptr<XAdViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<XAdViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    // Kept when it is the object already held.
+    void setSlotConfiguration(std::shared_ptr<XAdSlotConfiguration> configuration);
+    const std::shared_ptr<platform::MoviePlayerController>& moviePlayerInstance() const { return moviePlayerInstance_; }
+    // The host's player for a preroll slot; makes the view a preroll slot.
+    void setMoviePlayerInstance(std::shared_ptr<platform::MoviePlayerController> player);
+    void setPlacementType(XPlacementType placement) { placementType_ = placement; }
+    void setMobileAdTypes(XMobileAdType type) { mobileAdTypes_ = type; }
+    // Its state is the rich-media state of the view; none after a teardown.
+    const std::shared_ptr<XMRAIDEventEmitter>& eventEmitter() const { return eventEmitter_; }
+    void setEventEmitter(std::shared_ptr<XMRAIDEventEmitter> emitter) { eventEmitter_ = std::move(emitter); }
+    std::shared_ptr<platform::WebView> webViewInstance() const { return webViewInstance_.lock(); }
+    void setWebViewInstance(std::weak_ptr<platform::WebView> webView) { webViewInstance_ = std::move(webView); }
+    bool isMediationAdServed() const { return isMediationAdServed_; }
+    void setIsMediationAdServed(bool served) { isMediationAdServed_ = served; }
+    const std::shared_ptr<platform::Timer>& adRefreshTimer() const { return adRefreshTimer_; }
+    const std::shared_ptr<XAdManager>& adManager() const { return adManager_; }
+    const std::optional<platform::Color>& userColor() const { return userColor_; }
+    void setUserColor(std::optional<platform::Color> color) { userColor_ = std::move(color); }
+    platform::Rect defaultFrame() const { return defaultFrame_; }
+    const std::shared_ptr<platform::ViewController>& appBrowser() const { return appBrowser_; }
+    void setAppBrowser(std::shared_ptr<platform::ViewController> browser) { appBrowser_ = std::move(browser); }
+    const std::shared_ptr<platform::View>& expandView() const { return expandView_; }
+    void setExpandView(std::shared_ptr<platform::View> view) { expandView_ = std::move(view); }
+    const std::shared_ptr<platform::View>& resizeView() const { return resizeView_; }
+    const std::shared_ptr<platform::Control>& resizeCloseControl() const { return resizeCloseControl_; }
+    void setResizeCloseControl(std::shared_ptr<platform::Control> control) { resizeCloseControl_ = std::move(control); }
+    const std::shared_ptr<platform::Button>& closeButton() const { return closeButton_; }
+    void setCloseButton(std::shared_ptr<platform::Button> button) { closeButton_ = std::move(button); }
+    bool statusBarHidden() const { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+    // Declared for hosts; nothing gives them a value.
+    bool isVastInterestitial() const { return isVastInterestitial_; }
+    void setIsVastInterestitial(bool value) { isVastInterestitial_ = value; }
+    bool calendarReExpand() const { return calendarReExpand_; }
+    void setCalendarReExpand(bool value) { calendarReExpand_ = value; }
+    const std::shared_ptr<platform::View>& adView() const { return adView_; }
+    void setAdView(std::shared_ptr<platform::View> view) { adView_ = std::move(view); }
+    const std::shared_ptr<platform::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
+    void setActivityIndicator(std::shared_ptr<platform::ActivityIndicatorView> indicator) {
+        activityIndicator_ = std::move(indicator);
+    }
+    std::shared_ptr<platform::Window> keyWindow() const { return keyWindow_.lock(); }
+    void setKeyWindow(std::weak_ptr<platform::Window> window) { keyWindow_ = std::move(window); }
+
+    // --- State of the current load ---
+    const std::string& gDomainName() const { return gDomainName_; }
+    const std::string& gPageName() const { return gPageName_; }
+    const std::string& gAdPosition() const { return gAdPosition_; }
+    const std::string& gKeywords() const { return gKeywords_; }
+    const std::string& gQueryString() const { return gQueryString_; }
+    // The refresh timer was started and no stop has been noticed since.
+    bool isTimerFired() const { return isTimerFired_; }
+    // The next request counts as a first one.
+    bool isFirstAdRequest() const { return isFirstAdRequest_; }
+    bool isDeviceLocked() const { return isDeviceLocked_; }
+    bool isEnterBackground() const { return isEnterBackground_; }
+    bool isAdLoaded() const { return isAdLoaded_; }
+    bool mediatedAdDidFailToLoad() const { return mediatedAdDidFailToLoad_; }
+
+    // --- Environment face ---
+    // Where the view's ad managers come from; the standard seam unless set.
+    void setAdManagerSeam(std::shared_ptr<XAdManagerSeam> seam);
+
+protected:
+    explicit XAdView(const platform::Rect& frame);
+    // The second half of every kind of ad view's creation, once it is shared.
+    void setUp();
+
+private:
+    void makeAdManagerDelegate();
+    std::weak_ptr<XAdView> weakSelf();
+
+    void makeAdManager();
+    XMRAIDState emitterState() const;
+    float bannerRefreshInterval() const;
+    void startRefreshTimer(float interval);
+    void observeInternetAccess();
+    void stopObservingInternetAccess();
+    void dismissExpandedViewController();
+    void dismissHostingInterstitialController();
+    std::shared_ptr<platform::ViewController> hostingInterstitialController() const;
+    void stopEveryObservation();
+
+    std::weak_ptr<XAdViewDelegate> delegate_;
+    std::shared_ptr<XAdSlotConfiguration> slotConfiguration_;
+    std::shared_ptr<platform::MoviePlayerController> moviePlayerInstance_;
+    XPlacementType placementType_ = XPlacementTypeInline;
+    XMobileAdType mobileAdTypes_ = XMobileAdTypeBanner;
+    XMobileAdSubType mobileAdSubTypes_ = XMobileAdSubTypeNone;
+    std::shared_ptr<XMRAIDEventEmitter> eventEmitter_;
+    std::weak_ptr<platform::WebView> webViewInstance_;
+    bool isMediationAdServed_ = false;
+    std::shared_ptr<platform::Timer> adRefreshTimer_;
+    std::shared_ptr<XAdManager> adManager_;
+    std::shared_ptr<XAdManagerDelegate> adManagerDelegate_;
+    std::shared_ptr<XAdManagerSeam> adManagerSeam_;
+    std::optional<platform::Color> userColor_;
+    platform::Rect defaultFrame_;
+    std::shared_ptr<platform::ViewController> appBrowser_;
+    std::shared_ptr<platform::View> expandView_;
+    std::shared_ptr<platform::View> resizeView_;
+    std::shared_ptr<platform::Control> resizeCloseControl_;
+    std::shared_ptr<platform::Button> closeButton_;
+    std::shared_ptr<platform::ViewController> expandedViewController_;
+    bool statusBarHidden_ = false;
+    bool isVastInterestitial_ = false;
+    bool calendarReExpand_ = false;
+    std::shared_ptr<platform::View> adView_;
+    std::shared_ptr<platform::ActivityIndicatorView> activityIndicator_;
+    std::weak_ptr<platform::Window> keyWindow_;
+
+    std::string gPageName_;
+    std::string gAdPosition_;
+    std::string gQueryString_;
+    std::string gDomainName_;
+    std::string gKeywords_;
+    bool isTimerFired_ = false;
+    bool isFirstAdRequest_ = true;
+    bool isDeviceLocked_ = false;
+    bool isEnterBackground_ = false;
+    bool isAdLoaded_ = false;
+    bool mediatedAdDidFailToLoad_ = false;
+    bool generatesOrientationNotifications_ = false;
+};
+
+}  // namespace brontalzel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/WebView.h"
+
+namespace brontalzel {
+
+// A web view that adds nothing of its own; nothing in the library makes one.
+class XVASTBaseView : public platform::WebView {
+public:
+    static std::shared_ptr<XVASTBaseView> create(const platform::Rect& frame = {});
+
+protected:
+    explicit XVASTBaseView(const platform::Rect& frame);
+};
+
+}  // namespace brontalzel
