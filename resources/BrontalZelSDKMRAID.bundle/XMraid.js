@@ -162,6 +162,16 @@
         return nativeStartup && listenerDepth === 0;
     }
 
+    // The native side keeps the last value of each group the ad set, also
+    // across later loads of the page, which repeat the start-up report of the
+    // defaults. Once the ad has set a group, that report no longer says what the
+    // native side holds, so the page keeps the ad's values.
+    var setByAd = { expand: false, resize: false, orientation: false };
+
+    function isStaleReport(group) {
+        return isNativeReport() && setByAd[group];
+    }
+
     function fireError(message, action) {
         fire('error', [String(message), String(action)]);
     }
@@ -244,6 +254,7 @@
     }
 
     function sendExpandProperties() {
+        setByAd.expand = true;
         send('setExpandProperties', [
             ['width', expandProperties.width],
             ['height', expandProperties.height],
@@ -425,6 +436,9 @@
             fireError('setExpandProperties needs an object', 'setExpandProperties');
             return;
         }
+        if (isStaleReport('expand')) {
+            return;
+        }
         expandProperties = {
             width: number(properties.width, expandProperties.width),
             height: number(properties.height, expandProperties.height),
@@ -455,6 +469,9 @@
             fireError('setResizeProperties needs width, height, offsetX and offsetY', 'setResizeProperties');
             return;
         }
+        if (isStaleReport('resize')) {
+            return;
+        }
         p = {
             width: number(properties.width, 0),
             height: number(properties.height, 0),
@@ -467,6 +484,7 @@
         if (isNativeReport()) {
             return;
         }
+        setByAd.resize = true;
         send('setResizeProperties', [
             ['width', p.width],
             ['height', p.height],
@@ -489,6 +507,9 @@
             fireError('setOrientationProperties needs an object', 'setOrientationProperties');
             return;
         }
+        if (isStaleReport('orientation')) {
+            return;
+        }
         orientationProperties = {
             allowOrientationChange: flag(properties.allowOrientationChange,
                 orientationProperties.allowOrientationChange),
@@ -498,6 +519,7 @@
         if (isNativeReport()) {
             return;
         }
+        setByAd.orientation = true;
         send('setOrientationProperties', [
             ['allowOrientationChange', orientationProperties.allowOrientationChange],
             ['forceOrientation', orientationProperties.forceOrientation]

@@ -257,6 +257,48 @@ TEST_F(XMraidScriptTest, PropertyCallsOfTheAdDuringTheStartUpAreStillCommands) {
                                    "mraid://setOrientationProperties?allowOrientationChange=true&forceOrientation=portrait"}));
 }
 
+// The native side keeps each property group the ad set, across later loads of
+// the page (a frame finishing repeats the start-up); its start-up report of the
+// defaults must not replace the ad's values in the page, or the next partial
+// call (useCustomClose) would send the native side the defaults.
+TEST_F(XMraidScriptTest, ThePropertyGroupsTheAdSetOutliveALaterStartUp) {
+    startUp();
+    eval("mraid.setResizeProperties({width: 300, height: 50, offsetX: 0, offsetY: 10, customClosePosition: 'center'});"
+         "mraid.setOrientationProperties({forceOrientation: 'portrait'});");
+    endTurn();
+    startUp({480, 320});
+    page.clearLocations();
+
+    EXPECT_EQ(eval("JSON.stringify(mraid.getResizeProperties())"),
+              R"({"width":300,"height":50,"customClosePosition":"center","offsetX":0,"offsetY":10,)"
+              R"("allowOffscreen":false})");
+    EXPECT_EQ(eval("JSON.stringify(mraid.getOrientationProperties())"),
+              R"({"allowOrientationChange":true,"forceOrientation":"portrait"})");
+    // A group the ad never set still follows what the native side reports.
+    EXPECT_EQ(eval("JSON.stringify(mraid.getExpandProperties())"),
+              R"({"width":480,"height":320,"useCustomClose":false,"isModal":true})");
+
+    eval("mraid.setExpandProperties({width: 300, height: 250}); mraid.useCustomClose(true);");
+    endTurn();
+    startUp();
+    page.clearLocations();
+    EXPECT_EQ(eval("JSON.stringify(mraid.getExpandProperties())"),
+              R"({"width":300,"height":250,"useCustomClose":true,"isModal":true})");
+    eval("mraid.useCustomClose(false)");
+    EXPECT_EQ(commands(), Strings{"mraid://setExpandProperties?width=300&height=250&useCustomClose=false"});
+}
+
+TEST_F(XMraidScriptTest, ExpandPropertiesTheAdSetBeforeTheStartUpAreKept) {
+    eval("mraid.setExpandProperties({width: 300, height: 250});");
+    endTurn();
+    startUp();
+    page.clearLocations();
+    EXPECT_EQ(eval("JSON.stringify(mraid.getExpandProperties())"),
+              R"({"width":300,"height":250,"useCustomClose":false,"isModal":true})");
+    eval("mraid.useCustomClose(true)");
+    EXPECT_EQ(commands(), Strings{"mraid://setExpandProperties?width=300&height=250&useCustomClose=true"});
+}
+
 TEST_F(XMraidScriptTest, RefusesBadCallsWithAnErrorEventAndSendsNothing) {
     startUp();
     eval(kEventRecorder);
