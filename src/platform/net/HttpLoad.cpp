@@ -122,6 +122,10 @@ std::optional<HttpResult> HttpLoad::start(CURLM* multi) {
     for (const auto& field : request_.headers.fields()) {
         if (isSendableField(field)) hopHeaders_.add(field.first, field.second);
     }
+    // A caller that writes its own Cookie header chose the cookies for the whole
+    // load (the ad request filters them for child-privacy slots): no hop adds the
+    // stored ones, not even after its own header was dropped on another host.
+    addsStoredCookies_ = request_.handleCookies && !hopHeaders_.contains("Cookie");
     return startHop(multi, request_.url);
 }
 
@@ -157,7 +161,7 @@ bool HttpLoad::configureEasy(const Url& url, double remainingSeconds) {
     body_.clear();
 
     HttpHeaders wire = hopHeaders_;
-    if (request_.handleCookies && !wire.contains("Cookie")) {
+    if (addsStoredCookies_) {
         std::string cookies = CookieStorage::headerFor(CookieStorage::shared().cookiesForURL(url));
         if (!cookies.empty()) wire.add("Cookie", cookies);
     }

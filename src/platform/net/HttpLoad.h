@@ -72,6 +72,7 @@ private:
     std::optional<Url> hopUrl_;
     std::string firstHost_;
     HttpHeaders hopHeaders_;
+    bool addsStoredCookies_ = false;
     int redirects_ = 0;
 
     CURL* easy_ = nullptr;

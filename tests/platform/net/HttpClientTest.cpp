@@ -200,6 +200,24 @@ TEST_F(HttpClientTest, CallersCookieHeaderIsNotCarriedToAnotherHost) {
     EXPECT_EQ(landings[1].header("User-Agent"), "agent");
 }
 
+TEST_F(HttpClientTest, CallersOwnCookieHeaderKeepsStoredCookiesOffEveryHop) {
+    // 127.0.0.1 -> localhost -> 127.0.0.1: both hosts have stored cookies.
+    CookieStorage::shared().setCookiesFromHeaders({"stored=1"}, *platform::Url::parse(server.url("/")));
+    CookieStorage::shared().setCookiesFromHeaders({"other=2"},
+                                                  *platform::Url::parse(server.urlOnHost("localhost", "/")));
+    server.answer("/away", ScriptedAnswer::redirect(server.urlOnHost("localhost", "/there")));
+    server.answer("/there", ScriptedAnswer::redirect(server.url("/back")));
+    server.answer("/back", ScriptedAnswer::text("ok"));
+
+    HttpRequest request(server.url("/away"));
+    request.headers.set("Cookie", "chosen=1");
+    ASSERT_TRUE(load(request).succeeded());
+
+    EXPECT_EQ(server.requestsTo("/away").at(0).header("Cookie"), "chosen=1");
+    EXPECT_FALSE(server.requestsTo("/there").at(0).header("Cookie").has_value());
+    EXPECT_FALSE(server.requestsTo("/back").at(0).header("Cookie").has_value());
+}
+
 TEST_F(HttpClientTest, SixteenRedirectsAreFollowedAndSeventeenFail) {
     for (int hop = 0; hop < 17; ++hop) {
         server.answer("/hop" + std::to_string(hop), ScriptedAnswer::redirect("/hop" + std::to_string(hop + 1)));
