@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{.name = "position_keeps_its_at", .position = "@pos", .expected = "http://d/sdk/p/@pos"},
         BuildCase{.name = "empty_position", .position = "", .expected = "http://d/sdk/p/@"},
         BuildCase{.name = "query", .query = "a=1", .expected = "http://d/sdk/p/@pos?a=1"},
+        BuildCase{.name = "brackets_in_query_are_escaped", .query = "ids[]=1", .expected = "http://d/sdk/p/@pos?ids%5B%5D=1"},
         BuildCase{.name = "query_with_question_mark", .query = "?a=1", .expected = "http://d/sdk/p/@pos?a=1"},
         BuildCase{.name = "keywords_not_in_query_follow_it",
                   .keywords = "k=1&a=1",

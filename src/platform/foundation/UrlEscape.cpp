@@ -40,14 +40,30 @@ bool isAsciiAlphanumeric(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// Where the authority of "scheme://authority..." lies; empty when the text
+// does not begin that way. Brackets may stand there only (an IP literal host).
+std::pair<size_t, size_t> authorityRange(std::string_view text) {
+    size_t colon = text.find("://");
+    if (colon == std::string_view::npos || colon == 0) return {0, 0};
+    auto isSchemeChar = [](unsigned char c) { return isAsciiAlphanumeric(c) || c == '+' || c == '-' || c == '.'; };
+    for (size_t i = 0; i < colon; ++i) {
+        if (!isSchemeChar(static_cast<unsigned char>(text[i]))) return {0, 0};
+    }
+    size_t begin = colon + 3;
+    size_t end = text.find_first_of("/?#", begin);
+    return {begin, end == std::string_view::npos ? text.size() : end};
+}
+
 }  // namespace
 
 std::string percentEscape(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
+    const auto [authorityBegin, authorityEnd] = authorityRange(text);
     for (size_t i = 0; i < text.size(); ++i) {
         auto byte = static_cast<unsigned char>(text[i]);
         bool escape = byte == '%' ? !beginsValidEscape(text, i) : cannotStandInUrl(byte);
+        if (byte == '[' || byte == ']') escape = i < authorityBegin || i >= authorityEnd;
         if (escape) {
             appendEscaped(escaped, byte);
         } else {

@@ -9,7 +9,8 @@ namespace brontalzel::platform {
 // Escapes what cannot stand in a URL (space, '"', '<', '>', '\', '^', '`',
 // '{', '|', '}', controls, non-ASCII as UTF-8 bytes, and a '%' that does not
 // begin a valid %XX) and leaves reserved characters, '#' and valid %XX alone,
-// so a correct URL passes through unchanged.
+// so a correct URL passes through unchanged. '[' and ']' stay only in the
+// authority of an absolute URL (an IP literal host); elsewhere they are escaped.
 std::string percentEscape(std::string_view text);
 
 // Strict decoding: a bad %XX or a result that is not valid UTF-8 gives none.

@@ -20,7 +20,10 @@ TEST(PercentEscape, EscapesOnlyWhatCannotStandInAUrl) {
         {"\xC3\xA9", "%C3%A9"},       // non-ASCII as its UTF-8 bytes, upper-case hex
         {"\"<>\\^`{|}", "%22%3C%3E%5C%5E%60%7B%7C%7D"},
         {"\x01\x1F\x7F", "%01%1F%7F"},
-        {"[]@!$&'()*+,;=:/?~-._", "[]@!$&'()*+,;=:/?~-._"},
+        {"@!$&'()*+,;=:/?~-._", "@!$&'()*+,;=:/?~-._"},
+        // brackets stand only in the host of an absolute URL (an IP literal)
+        {"http://[::1]:8080/p?ids[]=1#x[0]", "http://[::1]:8080/p?ids%5B%5D=1#x%5B0%5D"},
+        {"ids[]=1", "ids%5B%5D=1"},
         {"\xFF", "%FF"},              // bytes that are not UTF-8 are escaped too
         {"", ""},
     };
