@@ -1,0 +1,774 @@
+#include "vast/XMPMoviePlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "delivery/ExtendNSLog.h"
+#include "delivery/XAdSlotConfiguration.h"
+#include "delivery/XBundleManager.h"
+#include "delivery/XMobileAdSubType.h"
+#include "delivery/XNetworkManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Timer.h"
+#include "platform/media/MoviePlayerController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "vast/XCountdownTimerPosition.h"
+#include "vast/XMoviePlayerDelegate.h"
+#include "vast/XSkipOffsetType.h"
+#include "vast/XTrackingEvent.h"
+#include "vast/XVideoQuartile.h"
+
+namespace brontalzel {
+namespace {
+
+// Posted by the interstitial controller when it turns.
+constexpr const char* kInterstitialOrientationDidChange = "XAdInterstitialOrientationDidChange";
+
+constexpr double kPollInterval = 0.5;
+constexpr double kSkipButtonSide = 44;
+constexpr double kSkipButtonRightInset = 49;
+constexpr const char* kCountdownFontName = "Helvetica";
+constexpr double kCountdownFontSize = 12;
+constexpr const char* kCloseButtonImageName = "closebutton30png";
+constexpr const char* kCloseButtonImageType = "png";
+
+using platform::Notification;
+
+// The delegate's operation when it has one; the delegate stays alive while it runs.
+template <typename Operation, typename... Arguments>
+void tell(const std::weak_ptr<XMoviePlayerDelegate>& weakDelegate, Operation XMoviePlayerDelegate::*operation,
+          Arguments&&... arguments) {
+    const std::shared_ptr<XMoviePlayerDelegate> delegate = weakDelegate.lock();
+    if (delegate && (delegate.get()->*operation)) {
+        (delegate.get()->*operation)(std::forward<Arguments>(arguments)...);
+    }
+}
+
+// The whole part of a number of seconds, saturated to the 32-bit range; 0
+// for a value that is no number.
+int32_t wholeSeconds(double seconds) {
+    if (std::isnan(seconds)) return 0;
+    constexpr double lowest = std::numeric_limits<int32_t>::min();
+    constexpr double highest = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::clamp(std::trunc(seconds), lowest, highest));
+}
+
+int32_t saturatedDifference(int32_t a, int32_t b) {
+    const int64_t difference = static_cast<int64_t>(a) - static_cast<int64_t>(b);
+    return static_cast<int32_t>(std::clamp<int64_t>(difference, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// The text form of a frame, as the platform writes rectangles.
+std::string rectText(const platform::Rect& rect) {
+    return platform::formatC("{{%.17g, %.17g}, {%.17g, %.17g}}", rect.x(), rect.y(), rect.width(), rect.height());
+}
+
+int horizontalAlignmentForPosition(uint64_t position) {
+    switch (position) {
+        case XCountdownTimerPositionTopRight:
+        case XCountdownTimerPositionBottomRight:
+            return platform::kControlContentHorizontalAlignmentRight;
+        case XCountdownTimerPositionTopCenter:
+        case XCountdownTimerPositionBottomCenter:
+            return platform::kControlContentHorizontalAlignmentCenter;
+        default:
+            return platform::kControlContentHorizontalAlignmentLeft;
+    }
+}
+
+bool isKnownPosition(uint64_t position) { return position <= XCountdownTimerPositionBottomRight; }
+
+std::shared_ptr<platform::Image> closeButtonImage() {
+    const auto path = XBundleManager::bundlePathForResource(kCloseButtonImageName, kCloseButtonImageType);
+    return path ? platform::Image::fromFile(*path) : nullptr;
+}
+
+// The "%.2d:%.2d:%.2d" text of a skip offset in whole seconds.
+std::string skipOffsetText(int32_t seconds) {
+    const int32_t hours = seconds / 3600;
+    const int32_t minutes = (seconds - 3600 * hours) / 60;
+    return platform::formatC("%.2d:%.2d:%.2d", hours, minutes, seconds % 60);
+}
+
+}  // namespace
+
+std::shared_ptr<XMPMoviePlayer> XMPMoviePlayer::create(const platform::Rect& frame) {
+    BZ_LOG_SCOPE();
+    std::shared_ptr<XMPMoviePlayer> player(new XMPMoviePlayer(frame));
+    player->isHibernationDone_ = false;
+    return player;
+}
+
+XMPMoviePlayer::XMPMoviePlayer(const platform::Rect& frame) : View(frame) {}
+
+XMPMoviePlayer::~XMPMoviePlayer() {
+    releaseMemory();
+    killTimer();
+    if (hibernationTimer_) hibernationTimer_->invalidate();
+}
+
+std::shared_ptr<XMPMoviePlayer> XMPMoviePlayer::self() {
+    return std::static_pointer_cast<XMPMoviePlayer>(shared_from_this());
+}
+
+bool XMPMoviePlayer::isPreroll() const { return mobileAdSubTypes_ == XMobileAdSubTypePreroll; }
+
+bool XMPMoviePlayer::isInterstitialMode() const { return mobileAdSubTypes_ == XMobileAdSubTypeVideoInterstitial; }
+
+// --- Set-up ---
+
+void XMPMoviePlayer::initWithMoviePlayerInstance(MoviePlayerPtr player) {
+    BZ_LOG_SCOPE();
+    iCounterForAdDisplay_ = 0;
+    moviePlayerController_ = std::move(player);
+    isHibernationDone_ = false;
+    skipDelay_ = -1.0f;
+}
+
+void XMPMoviePlayer::initForInterstitial() {
+    BZ_LOG_SCOPE();
+    moviePlayerController_ = platform::MoviePlayerController::create();
+    if (isInterstitialMode()) {
+        moviePlayerController_->view()->setFrame(platform::Rect(0, 0, frame().width(), frame().height()));
+        addSubview(moviePlayerController_->view());
+    }
+    isHibernationDone_ = false;
+    skipDelay_ = -1.0f;
+}
+
+void XMPMoviePlayer::setUp() {
+    BZ_LOG_SCOPE();
+    const auto keepAlive = self();
+    if (!checkForInternetConnectivity()) {
+        dismissAdTapped();
+        return;
+    }
+    const MoviePlayerPtr player = moviePlayerController_;
+    if (isPreroll() && player && player->playbackState() == platform::kMoviePlaybackStatePlaying &&
+        player->shouldAutoplay()) {
+        return;
+    }
+    playAdWithPlayer();
+}
+
+bool XMPMoviePlayer::checkForInternetConnectivity() {
+    BZ_LOG_SCOPE();
+    return XNetworkManager::shareInstance().internetAvailable();
+}
+
+void XMPMoviePlayer::playAdWithPlayer() {
+    BZ_LOG_SCOPE();
+    observeOrientation();
+    if (moviePlayerController_) moviePlayerController_->setControlStyle(platform::kMovieControlStyleNone);
+    setContentForAd();
+    registerForNotifications();
+    isAdPlayedForFirstTime_ = true;
+    makeTapRecognizer();
+    if (moviePlayerController_) moviePlayerController_->prepareToPlay();
+}
+
+void XMPMoviePlayer::observeOrientation() {
+    const std::weak_ptr<XMPMoviePlayer> weakSelf = self();
+    const auto relayout = [weakSelf](const Notification&) {
+        if (const auto strong = weakSelf.lock()) strong->rotateToOrientation();
+    };
+    auto& center = platform::NotificationCenter::defaultCenter();
+    if (isPreroll()) {
+        auto& device = platform::Device::currentDevice();
+        device.endGeneratingDeviceOrientationNotifications();
+        device.beginGeneratingDeviceOrientationNotifications();
+        center.addObserver(this, platform::kDeviceOrientationDidChangeNotification, nullptr, relayout);
+    } else if (isInterstitialMode()) {
+        center.addObserver(this, kInterstitialOrientationDidChange, nullptr, relayout);
+    }
+}
+
+void XMPMoviePlayer::setContentForAd() {
+    BZ_LOG_SCOPE();
+    iCounterForAdDisplay_ = 1;
+    if (!moviePlayerController_) return;
+    // A restart keeps the host's URL of the first takeover.
+    if (isPreroll() && !originalURL_) originalURL_ = moviePlayerController_->contentURL();
+    moviePlayerController_->setContentURL(movieURL_);
+}
+
+void XMPMoviePlayer::registerForNotifications() {
+    BZ_LOG_SCOPE();
+    // A null sender would mean "any player": without a player of its own the
+    // wrapper hears no player at all.
+    if (moviePlayerController_) registerPlayerNotifications(moviePlayerController_.get());
+    registerLifecycleNotifications();
+}
+
+void XMPMoviePlayer::registerPlayerNotifications(const void* player) {
+    const std::weak_ptr<XMPMoviePlayer> weakSelf = self();
+    const auto handler = [weakSelf](void (XMPMoviePlayer::*member)(const Notification&)) {
+        return [weakSelf, member](const Notification& notification) {
+            if (const auto strong = weakSelf.lock()) ((*strong).*member)(notification);
+        };
+    };
+    const auto ignore = [](const Notification&) {};
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::kMovieDurationAvailableNotification, player,
+                       handler(&XMPMoviePlayer::durationAvailableNotification));
+    center.addObserver(this, platform::kMoviePlayerLoadStateDidChangeNotification, nullptr,
+                       handler(&XMPMoviePlayer::moviePlayerLoadStateDidChange));
+    center.addObserver(this, platform::kMoviePlayerNowPlayingMovieDidChangeNotification, player, ignore);
+    center.addObserver(this, platform::kMoviePlayerPlaybackDidFinishNotification, player,
+                       handler(&XMPMoviePlayer::moviePlayerPlaybackDidFinish));
+    center.addObserver(this, platform::kMoviePlayerScalingModeDidChangeNotification, player, ignore);
+    center.addObserver(this, platform::kMoviePlayerPlaybackStateDidChangeNotification, player,
+                       handler(&XMPMoviePlayer::moviePlayerPlaybackStateDidChange));
+    center.addObserver(this, platform::kMoviePlayerDidEnterFullscreenNotification, player,
+                       handler(&XMPMoviePlayer::moviePlayerDidEnterFullscreen));
+    center.addObserver(this, platform::kMoviePlayerDidExitFullscreenNotification, player,
+                       handler(&XMPMoviePlayer::moviePlayerDidExitFullscreen));
+}
+
+void XMPMoviePlayer::registerLifecycleNotifications() {
+    const std::weak_ptr<XMPMoviePlayer> weakSelf = self();
+    const auto handler = [weakSelf](void (XMPMoviePlayer::*member)(const Notification&)) {
+        return [weakSelf, member](const Notification& notification) {
+            if (const auto strong = weakSelf.lock()) ((*strong).*member)(notification);
+        };
+    };
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::kApplicationWillEnterForegroundNotification, nullptr,
+                       handler(&XMPMoviePlayer::didEnterForeground));
+    center.addObserver(this, XInternetAccessChangedNotification, nullptr,
+                       handler(&XMPMoviePlayer::internetAccessChanged));
+    center.addObserver(this, platform::kApplicationDidReceiveMemoryWarningNotification, nullptr,
+                       handler(&XMPMoviePlayer::didReceiveMemoryWarningNotification));
+    // The lock event may come on any thread; the wrapper hears it on the
+    // main thread, without holding up the caller.
+    platform::Application::sharedApplication().addSystemObserver(
+        this, platform::kDeviceLockCompleteNotification, [weakSelf] {
+            platform::postToMain([weakSelf] {
+                if (const auto strong = weakSelf.lock()) strong->onDeviceScreenLock();
+            });
+        });
+}
+
+void XMPMoviePlayer::makeTapRecognizer() {
+    if (!moviePlayerController_) return;
+    const std::weak_ptr<XMPMoviePlayer> weakSelf = self();
+    doubleFingerTap_ = platform::TapGestureRecognizer::create(weakSelf, [weakSelf](platform::TapGestureRecognizer&) {
+        if (const auto strong = weakSelf.lock()) strong->oneTap();
+    });
+    doubleFingerTap_->setNumberOfTapsRequired(1);
+    // The player's own touches go on working beside the tap.
+    tapDelegate_ = std::make_shared<platform::GestureRecognizerDelegate>();
+    tapDelegate_->gestureRecognizerShouldReceiveTouch = [](platform::TapGestureRecognizer&, const platform::Touch&) {
+        return true;
+    };
+    tapDelegate_->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer =
+        [](platform::TapGestureRecognizer&, platform::TapGestureRecognizer&) { return true; };
+    doubleFingerTap_->setDelegate(tapDelegate_);
+    moviePlayerController_->view()->addGestureRecognizer(doubleFingerTap_);
+}
+
+void XMPMoviePlayer::deregisterNotifications() {
+    BZ_LOG_SCOPE();
+    if (moviePlayerController_ && doubleFingerTap_) {
+        moviePlayerController_->view()->removeGestureRecognizer(doubleFingerTap_);
+    }
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (const char* name : {platform::kMovieDurationAvailableNotification,
+                             platform::kMoviePlayerLoadStateDidChangeNotification,
+                             platform::kMoviePlayerNowPlayingMovieDidChangeNotification,
+                             platform::kMoviePlayerPlaybackDidFinishNotification,
+                             platform::kMoviePlayerScalingModeDidChangeNotification,
+                             platform::kMoviePlayerDidEnterFullscreenNotification,
+                             platform::kMoviePlayerWillEnterFullscreenNotification,
+                             platform::kMoviePlayerPlaybackStateDidChangeNotification,
+                             platform::kMoviePlayerWillExitFullscreenNotification,
+                             platform::kMoviePlayerDidExitFullscreenNotification,
+                             XInternetAccessChangedNotification,
+                             platform::kApplicationDidReceiveMemoryWarningNotification}) {
+        center.removeObserver(this, name);
+    }
+    if (isPreroll()) center.removeObserver(this, platform::kDeviceOrientationDidChangeNotification);
+    if (isInterstitialMode()) center.removeObserver(this, kInterstitialOrientationDidChange);
+    // A wrapper the lock dismissed still waits for the return to the foreground.
+    if (!isHibernationDone_) center.removeObserver(this, platform::kApplicationWillEnterForegroundNotification);
+    platform::Application::sharedApplication().removeSystemObserver(this, platform::kDeviceLockCompleteNotification);
+}
+
+// --- Playback ---
+
+void XMPMoviePlayer::moviePlayerPlaybackStateDidChange(const Notification&) {
+    BZ_LOG_SCOPE();
+    const MoviePlayerPtr player = moviePlayerController_;
+    const int state = player ? player->playbackState() : platform::kMoviePlaybackStateStopped;
+    switch (state) {
+        case platform::kMoviePlaybackStateStopped:
+            killTimer();
+            break;
+        case platform::kMoviePlaybackStatePlaying:
+            startTimer();
+            reportPlaying(*player);
+            break;
+        case platform::kMoviePlaybackStatePaused:
+            killTimer();
+            reportPause(*player);
+            break;
+        case platform::kMoviePlaybackStateInterrupted:
+            platform::systemLog("\n\n**************\nMPMoviePlaybackStateInterrupted\n**************");
+            break;
+        case platform::kMoviePlaybackStateSeekingForward:
+            platform::systemLog("\n\n**************\nMPMoviePlaybackStateSeekingForward\n**************");
+            break;
+        case platform::kMoviePlaybackStateSeekingBackward:
+            tell(delegate_, &XMoviePlayerDelegate::trackEventWithEventType, XTrackingEventTypeRewind);
+            platform::systemLog("\n\n**************\nMPMoviePlaybackStateSeekingBackward\n**************");
+            tell(delegate_, &XMoviePlayerDelegate::playerDidRewindWithVideo, this);
+            break;
+        default:
+            break;
+    }
+}
+
+// Start once; after a reported pause, resume; any other playing state only
+// restarts the poll.
+void XMPMoviePlayer::reportPlaying(platform::MoviePlayerController& player) {
+    if (!isAdPlayedForFirstTime_ && isPaused_ && player.isPreparedToPlay()) {
+        isPaused_ = false;
+        tell(delegate_, &XMoviePlayerDelegate::trackEventWithEventType, XTrackingEventTypeResume);
+        tell(delegate_, &XMoviePlayerDelegate::playerDidResume, this, player.currentPlaybackTime());
+        return;
+    }
+    const bool first = isAdPlayedForFirstTime_;
+    isAdPlayedForFirstTime_ = false;
+    if (first) {
+        tell(delegate_, &XMoviePlayerDelegate::trackEventWithEventType, XTrackingEventTypeStart);
+        tell(delegate_, &XMoviePlayerDelegate::playerDidPlayVideo, this);
+    }
+}
+
+// The player pauses by itself at the end of the video: that is no pause.
+void XMPMoviePlayer::reportPause(platform::MoviePlayerController& player) {
+    const double position = player.currentPlaybackTime();
+    if (!player.isPreparedToPlay() || position == player.duration()) return;
+    isPaused_ = true;
+    tell(delegate_, &XMoviePlayerDelegate::trackEventWithEventType, XTrackingEventTypePause);
+    tell(delegate_, &XMoviePlayerDelegate::playerDidPauseVideo, this, position);
+}
+
+void XMPMoviePlayer::moviePlayerPlaybackDidFinish(const Notification& notification) {
+    BZ_LOG_SCOPE();
+    killTimer();
+    const int64_t reason =
+        notification.userInfo.integer(platform::kMoviePlayerPlaybackDidFinishReasonUserInfoKey).value_or(0);
+    if (reason == platform::kMovieFinishReasonPlaybackEnded) {
+        tell(delegate_, &XMoviePlayerDelegate::trackEventWithEventType, XTrackingEventTypeComplete);
+    }
+    if (moviePlayerController_) moviePlayerController_->setFullscreen(false);
+    // Any other count: the ad never took the player, or is over already.
+    if (iCounterForAdDisplay_ == 1) dismissAdTapped();
+}
+
+void XMPMoviePlayer::moviePlayerDidEnterFullscreen(const Notification&) {
+    BZ_LOG_SCOPE();
+    if (moviePlayerController_) moviePlayerController_->setFullscreen(true);
+    tell(delegate_, &XMoviePlayerDelegate::trackEventWithEventType, XTrackingEventTypeFullscreen);
+    tell(delegate_, &XMoviePlayerDelegate::playerDidEnterFullScreen, this);
+}
+
+void XMPMoviePlayer::moviePlayerDidExitFullscreen(const Notification&) {
+    BZ_LOG_SCOPE();
+    rotateToOrientation();
+    tell(delegate_, &XMoviePlayerDelegate::trackEventWithEventType, XTrackingEventTypeExitFullscreen);
+    tell(delegate_, &XMoviePlayerDelegate::playerDidExitFullScreen, this);
+}
+
+// Heard from every player; the load state changes nothing here.
+void XMPMoviePlayer::moviePlayerLoadStateDidChange(const Notification&) {
+    BZ_LOG_SCOPE();
+}
+
+// --- The poll ---
+
+void XMPMoviePlayer::startTimer() {
+    killTimer();
+    const std::weak_ptr<XMPMoviePlayer> weakSelf = self();
+    timer_ = platform::Timer::scheduled(
+        kPollInterval, true,
+        [weakSelf] {
+            if (const auto strong = weakSelf.lock()) strong->updatePlaybackTime();
+        },
+        weakSelf);
+}
+
+void XMPMoviePlayer::killTimer() {
+    if (!timer_) return;
+    timer_->invalidate();
+    timer_.reset();
+}
+
+void XMPMoviePlayer::updatePlaybackTime() {
+    BZ_LOG_SCOPE();
+    const MoviePlayerPtr player = moviePlayerController_;
+    if (!player) return;
+    updateCountdownAndSkipPoint(*player);
+    reportQuartiles(*player);
+}
+
+void XMPMoviePlayer::updateCountdownAndSkipPoint(platform::MoviePlayerController& player) {
+    if (!isSkipButtonAdded_ && skipDelay_ > 0) showCountdownText(convertIntToHHSS(secondsBeforeSkipPoint(player)));
+    if (isSkipButtonAdded_ || skipDelay_ < 0 || player.currentPlaybackTime() < skipDelay_) return;
+    if (isPreroll()) {
+        displaySkipButton();
+    } else if (isInterstitialMode()) {
+        tell(delegate_, &XMoviePlayerDelegate::displayCloseButton);
+    }
+    isSkipButtonAdded_ = true;
+    // From here on the user gets the player's own controls.
+    player.setControlStyle(platform::kMovieControlStyleEmbedded);
+}
+
+// Several quartiles may be due in one tick (after a seek); always in order.
+// Nothing is due while the duration is still unknown.
+void XMPMoviePlayer::reportQuartiles(platform::MoviePlayerController& player) {
+    struct Mark {
+        double fraction;
+        bool XMPMoviePlayer::*reported;
+        int32_t event;
+        int32_t quartile;
+    };
+    static constexpr Mark kMarks[] = {
+        {0.25, &XMPMoviePlayer::firstQuartile_, XTrackingEventTypeFirstQuartile, XVideoQuartileFirst},
+        {0.5, &XMPMoviePlayer::midpoint_, XTrackingEventTypeMidpoint, XVideoQuartileMidpoint},
+        {0.75, &XMPMoviePlayer::thirdQuartile_, XTrackingEventTypeThirdQuartile, XVideoQuartileThird},
+    };
+    for (const Mark& mark : kMarks) {
+        const double duration = player.duration();
+        if (duration <= 0) return;
+        if (this->*mark.reported || player.currentPlaybackTime() / duration < mark.fraction) continue;
+        this->*mark.reported = true;
+        tell(delegate_, &XMoviePlayerDelegate::trackEventWithEventType, mark.event);
+        tell(delegate_, &XMoviePlayerDelegate::playerDidFinishQuartile, this, mark.quartile);
+    }
+}
+
+// --- Skip point and countdown ---
+
+void XMPMoviePlayer::durationAvailableNotification(const Notification&) {
+    BZ_LOG_SCOPE();
+    const MoviePlayerPtr player = moviePlayerController_;
+    if (!player) return;
+    const std::string durationText = platform::formatC("%f", player->duration());
+    skipDelay_ = 0;
+    if (!skipOffset_) skipOffset_ = skipOffsetFromSlotSettings(durationText);
+    if (skipOffset_) {
+        skipDelay_ = skipDelayFromText(*skipOffset_, durationText);
+        showCountdownText(convertIntToHHSS(secondsBeforeSkipPoint(*player)));
+        return;
+    }
+    // No offset anywhere: skippable at the end.
+    skipDelay_ = static_cast<float>(player->duration());
+    if (isPreroll()) {
+        displaySkipButtonText(convertIntToHHSS(wholeSeconds(skipDelay_)));
+    } else if (isInterstitialMode()) {
+        tell(delegate_, &XMoviePlayerDelegate::displayCloseButtonText,
+             convertIntToHHSS(secondsBeforeSkipPoint(*player)));
+    }
+}
+
+std::optional<std::string> XMPMoviePlayer::skipOffsetFromSlotSettings(const std::string& durationText) const {
+    const int64_t type = slotConfiguration_ ? slotConfiguration_->skipOffsetType : 0;
+    const int64_t time = slotConfiguration_ ? slotConfiguration_->skipOffsetTime : 0;
+    const int32_t wholeDuration = platform::intValue(durationText);
+    if (type == XSkipOffsetTypeSeconds) {
+        return skipOffsetText(static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(time, 0), wholeDuration)));
+    }
+    if (type == XSkipOffsetTypePercentage) {
+        const int64_t percent = std::clamp<int64_t>(time, 0, 100);
+        const float seconds = static_cast<float>(wholeDuration) * (static_cast<float>(percent) / 100.0f);
+        return skipOffsetText(wholeSeconds(seconds));
+    }
+    return std::nullopt;
+}
+
+float XMPMoviePlayer::skipDelayFromText(const std::string& offset, const std::string& durationText) {
+    if (offset.find('%') != std::string::npos) return skipOffsetVideoDuration(offset, durationText);
+    if (offset.find(':') != std::string::npos) return secondsWithString(offset);
+    return 0;
+}
+
+int32_t XMPMoviePlayer::secondsBeforeSkipPoint(const platform::MoviePlayerController& player) const {
+    return saturatedDifference(wholeSeconds(skipDelay_), wholeSeconds(player.currentPlaybackTime()));
+}
+
+void XMPMoviePlayer::showCountdownText(const std::string& text) {
+    if (isPreroll()) {
+        displaySkipButtonText(text);
+    } else if (isInterstitialMode()) {
+        tell(delegate_, &XMoviePlayerDelegate::displayCloseButtonText, text);
+    }
+}
+
+float XMPMoviePlayer::skipOffsetVideoDuration(const std::string& percentage, const std::string& duration) {
+    BZ_LOG_SCOPE();
+    return platform::floatValue(percentage) / 100.0f * platform::floatValue(duration);
+}
+
+float XMPMoviePlayer::secondsWithString(const std::string& text) {
+    BZ_LOG_SCOPE();
+    const std::vector<std::string> fractionPieces = platform::split(text, ".");
+    const float hundredths = fractionPieces.size() >= 2 ? platform::floatValue(fractionPieces[1]) : 0.0f;
+    const std::vector<std::string> pieces = platform::split(text, ":");
+    // Hours, minutes and seconds from the first three pieces; a shorter
+    // text fills from the right, so "01:15" is one minute and 15 seconds.
+    const size_t count = std::min<size_t>(pieces.size(), 3);
+    float parts[3] = {0, 0, 0};
+    for (size_t i = 0; i < count; ++i) parts[3 - count + i] = static_cast<float>(platform::intValue(pieces[i]));
+    return hundredths / 100.0f + parts[2] + parts[1] * 60.0f + parts[0] * 3600.0f;
+}
+
+std::string XMPMoviePlayer::convertIntToHHSS(int32_t seconds) {
+    BZ_LOG_SCOPE();
+    const int32_t hours = seconds / 3600;
+    const int32_t minutes = (seconds - 3600 * hours) / 60;
+    const int32_t rest = seconds - 3600 * hours - 60 * minutes;
+    if (minutes > 0 || rest >= 1) return platform::formatC("%02d:%02d", minutes, rest);
+    return "";
+}
+
+platform::Rect XMPMoviePlayer::getCountdownTimerRect(uint64_t position) {
+    const platform::Rect view = moviePlayerController_ ? moviePlayerController_->view()->frame() : platform::Rect();
+    const double width = view.width();
+    const double height = view.height();
+    const double labelWidth = skipButtonPlacementRect_.width();
+    const double labelHeight = skipButtonPlacementRect_.height();
+    const double centred = std::trunc(width / 2) - std::trunc(labelWidth / 2);
+    const double right = width - labelWidth;
+    const double bottom = height - labelHeight;
+    if (btnSkip_ && isKnownPosition(position)) btnSkip_->setContentHorizontalAlignment(horizontalAlignmentForPosition(position));
+    switch (position) {
+        case XCountdownTimerPositionTopRight:
+            return {right, 0, labelWidth, labelHeight};
+        case XCountdownTimerPositionTopCenter:
+            return {centred, 0, labelWidth, labelHeight};
+        case XCountdownTimerPositionTopLeft:
+            return {0, 0, labelWidth, labelHeight};
+        case XCountdownTimerPositionBottomLeft:
+            return {0, bottom, labelWidth, labelHeight};
+        case XCountdownTimerPositionBottomCenter:
+            return {centred, bottom, labelWidth, labelHeight};
+        case XCountdownTimerPositionBottomRight:
+            return {right, bottom, labelWidth, labelHeight};
+        default:
+            return skipButtonPlacementRect_;
+    }
+}
+
+platform::Rect XMPMoviePlayer::skipButtonFrameWithPlayer(const MoviePlayerPtr& player) {
+    const double width = player ? player->view()->frame().width() : 0;
+    return {width - kSkipButtonRightInset, 0, kSkipButtonSide, kSkipButtonSide};
+}
+
+void XMPMoviePlayer::displaySkipButtonText(const std::string& text) {
+    BZ_LOG_SCOPE();
+    if (btnSkip_) btnSkip_->setUserInteractionEnabled(false);
+    skipButtonPlacementRect_ = skipButtonFrameWithPlayer(moviePlayerController_);
+    if (slotConfiguration_) skipButtonPlacementRect_ = getCountdownTimerRect(slotConfiguration_->countdownTimerPosition);
+    if (!btnSkip_) makeCountdownLabel();
+    btnSkip_->setTitle(text, platform::kControlStateNormal);
+    btnSkip_->setBackgroundColor(platform::Color::blackColor().withAlpha(0.1));
+}
+
+// An existing label keeps its frame; only the layout moves it.
+void XMPMoviePlayer::makeCountdownLabel() {
+    btnSkip_ = platform::Button::create(skipButtonPlacementRect_);
+    const uint64_t position = slotConfiguration_ ? slotConfiguration_->countdownTimerPosition : 0;
+    btnSkip_->setContentHorizontalAlignment(horizontalAlignmentForPosition(position));
+    btnSkip_->setTitleFont(platform::Font::fontWithName(kCountdownFontName, kCountdownFontSize));
+    btnSkip_->setTitleColor(platform::Color::whiteColor(), platform::kControlStateNormal);
+    if (moviePlayerController_) moviePlayerController_->view()->addSubview(btnSkip_);
+}
+
+void XMPMoviePlayer::displaySkipButton() {
+    BZ_LOG_SCOPE();
+    if (btnSkip_) btnSkip_->setUserInteractionEnabled(true);
+    skipButtonPlacementRect_ = skipButtonFrameWithPlayer(moviePlayerController_);
+    if (btnSkip_) {
+        btnSkip_->setContentHorizontalAlignment(platform::kControlContentHorizontalAlignmentRight);
+        btnSkip_->setContentVerticalAlignment(platform::kControlContentVerticalAlignmentTop);
+        btnSkip_->setFrame(skipButtonPlacementRect_);
+    } else {
+        btnSkip_ = platform::Button::create(skipButtonPlacementRect_);
+        btnSkip_->setContentHorizontalAlignment(platform::kControlContentHorizontalAlignmentRight);
+        btnSkip_->setTitleFont(platform::Font::fontWithName(kCountdownFontName, kCountdownFontSize));
+        if (moviePlayerController_) moviePlayerController_->view()->addSubview(btnSkip_);
+    }
+    // Without its image the button still acts.
+    btnSkip_->setImage(closeButtonImage(), platform::kControlStateNormal);
+    btnSkip_->setTitle(std::string(), platform::kControlStateNormal);
+    btnSkip_->setBackgroundColor(platform::Color::clearColor());
+    const std::weak_ptr<XMPMoviePlayer> weakSelf = self();
+    btnSkip_->addTarget(
+        weakSelf,
+        [weakSelf](platform::Control&) {
+            if (const auto strong = weakSelf.lock()) strong->skipButtonTapped();
+        },
+        platform::kControlEventTouchUpInside);
+    isCloseButtonAdded_ = true;
+}
+
+void XMPMoviePlayer::skipButtonTapped() {
+    BZ_LOG_SCOPE();
+    if (!bShowSkipAdLabel_) return;
+    const auto keepAlive = self();
+    const double position = moviePlayerController_ ? moviePlayerController_->currentPlaybackTime() : 0;
+    dismissAdTapped();
+    tell(delegate_, &XMoviePlayerDelegate::trackEventWithEventType, XTrackingEventTypeSkip);
+    tell(delegate_, &XMoviePlayerDelegate::playerDidSkipVideo, this, position);
+}
+
+void XMPMoviePlayer::addSkipButton() {
+    BZ_LOG_SCOPE();
+    if (!moviePlayerController_) return;
+    const auto button = platform::Button::create(skipButtonFrameWithPlayer(moviePlayerController_));
+    button->setTitle(platform::formatC("%d", wholeSeconds(skipDelay_)), platform::kControlStateNormal);
+    moviePlayerController_->view()->addSubview(button);
+}
+
+// --- Taps, dismissal, layout and teardown ---
+
+void XMPMoviePlayer::oneTap() {
+    BZ_LOG_SCOPE();
+    const MoviePlayerPtr player = moviePlayerController_;
+    if (!player) return;
+    if (!player->isPreparedToPlay()) {
+        player->prepareToPlay();
+        return;
+    }
+    const int state = player->playbackState();
+    if (state == platform::kMoviePlaybackStatePaused || state == platform::kMoviePlaybackStateStopped) {
+        player->play();
+        return;
+    }
+    const std::shared_ptr<XMoviePlayerDelegate> delegate = delegate_.lock();
+    if (!delegate || !delegate->playerDidClickVideo) return;
+    player->pause();
+    delegate->playerDidClickVideo(this);
+}
+
+void XMPMoviePlayer::dismissAdTapped() {
+    BZ_LOG_SCOPE();
+    const auto keepAlive = self();
+    if (isPreroll()) tell(delegate_, &XMoviePlayerDelegate::closeInAppBrowser);
+    deregisterNotifications();
+    if (isPreroll()) {
+        // While the device is locked the hand-back waits for the return to the foreground.
+        if (!isDeviceLocked_ && !isHibernationDone_) giveHostContentBack();
+    } else if (isInterstitialMode()) {
+        const MoviePlayerPtr player = std::exchange(moviePlayerController_, nullptr);
+        if (player) player->stop();
+        tell(delegate_, &XMoviePlayerDelegate::dismissVideo);
+    }
+    ++iCounterForAdDisplay_;
+    bShowSkipAdLabel_ = false;
+    removeButtonsFromPlayerView();
+    killTimer();
+}
+
+// Without a recorded URL the ad never took the player, whose content stays.
+void XMPMoviePlayer::giveHostContentBack() {
+    const MoviePlayerPtr player = moviePlayerController_;
+    if (player) {
+        if (originalURL_) {
+            player->setContentURL(std::nullopt);
+            player->setContentURL(originalURL_);
+        }
+        player->setControlStyle(platform::kMovieControlStyleEmbedded);
+    }
+    tell(delegate_, &XMoviePlayerDelegate::playerPrerollDidFinishWithPlayer, this, player);
+}
+
+void XMPMoviePlayer::removeButtonsFromPlayerView() {
+    if (!moviePlayerController_) return;
+    const std::vector<std::shared_ptr<platform::View>> subviews = moviePlayerController_->view()->subviews();
+    for (const auto& subview : subviews) {
+        if (std::dynamic_pointer_cast<platform::Button>(subview)) subview->removeFromSuperview();
+    }
+}
+
+void XMPMoviePlayer::rotateToOrientation() {
+    BZ_LOG_SCOPE();
+    if (isPreroll()) {
+        if (btnSkip_) layOutSkipControl();
+    } else if (isInterstitialMode()) {
+        layOutInterstitialPlayer();
+    }
+}
+
+void XMPMoviePlayer::layOutSkipControl() {
+    skipButtonPlacementRect_ = skipButtonFrameWithPlayer(moviePlayerController_);
+    if (slotConfiguration_ && !isCloseButtonAdded_) {
+        skipButtonPlacementRect_ = getCountdownTimerRect(slotConfiguration_->countdownTimerPosition);
+    }
+    btnSkip_->setFrame(skipButtonPlacementRect_);
+}
+
+// The video area is 4:3 whatever the orientation.
+void XMPMoviePlayer::layOutInterstitialPlayer() {
+    const auto parent = superview();
+    setFrame(parent ? parent->frame() : platform::Rect());
+    platform::systemLog("frame: %s", rectText(frame()).c_str());
+    if (!moviePlayerController_) return;
+    const platform::Rect screen = platform::Screen::mainScreen().bounds();
+    const auto& playerView = moviePlayerController_->view();
+    if (platform::isLandscape(platform::Application::sharedApplication().statusBarOrientation())) {
+        playerView->setFrame(platform::Rect(0, 0, screen.height() / 3 * 4, screen.height()));
+    } else {
+        playerView->setFrame(platform::Rect(0, 0, screen.width(), screen.width() / 4 * 3));
+    }
+    playerView->setCenter(center());
+}
+
+void XMPMoviePlayer::releaseMemory() {
+    BZ_LOG_SCOPE();
+    movieURL_.reset();
+    playerInstance_.reset();
+    skipOffset_.reset();
+    if (isInterstitialMode()) moviePlayerController_.reset();
+    deregisterNotifications();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// --- Device lock, return to the foreground, memory warning, connectivity ---
+// Not handled yet: the ad plays on through each of these, and a dismissal
+// made while the flags say "locked" keeps the host's content for later.
+
+void XMPMoviePlayer::onDeviceScreenLock() {
+    BZ_LOG_SCOPE();
+}
+
+void XMPMoviePlayer::didEnterForeground(const Notification&) {
+    BZ_LOG_SCOPE();
+}
+
+void XMPMoviePlayer::didReceiveMemoryWarningNotification(const Notification&) {
+    BZ_LOG_SCOPE();
+}
+
+void XMPMoviePlayer::internetAccessChanged(const Notification&) {
+    BZ_LOG_SCOPE();
+}
+
+}  // namespace brontalzel
