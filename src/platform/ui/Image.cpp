@@ -18,7 +18,8 @@ namespace {
 constexpr size_t kMaxFileBytes = 64u * 1024u * 1024u;
 
 bool sidesAcceptable(int width, int height) {
-    return width > 0 && height > 0 && width <= Image::kMaxSide && height <= Image::kMaxSide;
+    return width > 0 && height > 0 && width <= Image::kMaxSide && height <= Image::kMaxSide &&
+           int64_t(width) * height <= Image::kMaxPixels;
 }
 
 double usableScale(double scale) { return (std::isfinite(scale) && scale > 0) ? scale : 1.0; }

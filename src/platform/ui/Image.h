@@ -17,6 +17,9 @@ class Image : public std::enable_shared_from_this<Image> {
 public:
     // Largest side accepted, in pixels; bigger declared sizes are refused before decoding.
     static constexpr int kMaxSide = 16384;
+    // Largest pixel count accepted (128 MiB of RGBA): a small file may declare a
+    // bitmap that would take gigabytes to decode.
+    static constexpr int64_t kMaxPixels = 32 * 1024 * 1024;
 
     // PNG, JPEG or GIF bytes; none when the bytes are not an image or are too big.
     static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1.0);

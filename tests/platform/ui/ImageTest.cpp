@@ -68,6 +68,10 @@ TEST_F(ImageTest, AHugeDeclaredSizeIsRefusedBeforeDecoding) {
     put32(16, 20000);  // IHDR width
     put32(20, 20000);  // IHDR height
     EXPECT_EQ(Image::fromData(png), nullptr);
+    // Each side within bounds, but together far too many pixels.
+    put32(16, 16000);
+    put32(20, 16000);
+    EXPECT_EQ(Image::fromData(png), nullptr);
     EXPECT_EQ(Image::fromPixels(Image::kMaxSide + 1, 1, std::vector<uint8_t>(size_t(Image::kMaxSide + 1) * 4)), nullptr);
     EXPECT_EQ(Image::fromPixels(2, 2, std::vector<uint8_t>(3)), nullptr);  // too few bytes
 }
