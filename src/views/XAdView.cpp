@@ -490,6 +490,13 @@ const std::shared_ptr<platform::ViewController>& XAdView::expandedViewController
     return expandedViewController_;
 }
 
+// --- Click-through ---
+
+void XAdView::openUrlInBrowser(const std::optional<platform::Url>& url) {
+    BZ_LOG_SCOPE();
+    if (!url) return;
+}
+
 // Only the interstitial controller builds a view of the interstitial type,
 // for itself: such a view's owning controller is that controller.
 std::shared_ptr<platform::ViewController> XAdView::hostingInterstitialController() const {

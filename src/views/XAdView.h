@@ -8,6 +8,7 @@
 #include "delivery/XMobileAdSubType.h"
 #include "delivery/XMobileAdType.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Url.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/View.h"
@@ -113,6 +114,12 @@ public:
     std::shared_ptr<platform::ViewController> currentViewController() const;
     // Presents the expanded ad; made on first use.
     const std::shared_ptr<platform::ViewController>& expandedViewController();
+
+    // --- Click-through ---
+    // Opens an address the user tapped in the ad: outside the app, or (by
+    // the slot setting) in the in-app browser or the store sheet. A missing
+    // address opens nothing.
+    void openUrlInBrowser(const std::optional<platform::Url>& url);
 
     // --- Handlers of the notifications the view follows ---
     void didInternetAccessChange(const platform::Notification& notification);
