@@ -45,7 +45,32 @@ constexpr double kCountdownFontSize = 12;
 constexpr const char* kCloseButtonImageName = "closebutton30png";
 constexpr const char* kCloseButtonImageType = "png";
 
+// Every observation the wrapper removes by name on its dismissal, besides
+// the orientation and the foreground.
+constexpr const char* kDeregisteredNotifications[] = {
+    platform::kMovieDurationAvailableNotification,
+    platform::kMoviePlayerLoadStateDidChangeNotification,
+    platform::kMoviePlayerNowPlayingMovieDidChangeNotification,
+    platform::kMoviePlayerPlaybackDidFinishNotification,
+    platform::kMoviePlayerScalingModeDidChangeNotification,
+    platform::kMoviePlayerDidEnterFullscreenNotification,
+    platform::kMoviePlayerWillEnterFullscreenNotification,
+    platform::kMoviePlayerPlaybackStateDidChangeNotification,
+    platform::kMoviePlayerWillExitFullscreenNotification,
+    platform::kMoviePlayerDidExitFullscreenNotification,
+    XInternetAccessChangedNotification,
+    platform::kApplicationDidReceiveMemoryWarningNotification,
+};
+
 using platform::Notification;
+using NotificationHandler = void (XMPMoviePlayer::*)(const Notification&);
+
+// A handler that runs the wrapper's member while the wrapper lives, keeping it alive meanwhile.
+platform::NotificationCenter::Handler forwardingTo(std::weak_ptr<XMPMoviePlayer> weakSelf, NotificationHandler member) {
+    return [weakSelf = std::move(weakSelf), member](const Notification& notification) {
+        if (const auto strong = weakSelf.lock()) ((*strong).*member)(notification);
+    };
+}
 
 // The delegate's operation when it has one; the delegate stays alive while it runs.
 template <typename Operation, typename... Arguments>
@@ -68,8 +93,8 @@ int32_t wholeSeconds(double seconds) {
 
 int32_t saturatedDifference(int32_t a, int32_t b) {
     const int64_t difference = static_cast<int64_t>(a) - static_cast<int64_t>(b);
-    return static_cast<int32_t>(std::clamp<int64_t>(difference, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(difference, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The text form of a frame, as the platform writes rectangles.
@@ -216,11 +241,7 @@ void XMPMoviePlayer::registerForNotifications() {
 
 void XMPMoviePlayer::registerPlayerNotifications(const void* player) {
     const std::weak_ptr<XMPMoviePlayer> weakSelf = self();
-    const auto handler = [weakSelf](void (XMPMoviePlayer::*member)(const Notification&)) {
-        return [weakSelf, member](const Notification& notification) {
-            if (const auto strong = weakSelf.lock()) ((*strong).*member)(notification);
-        };
-    };
+    const auto handler = [weakSelf](NotificationHandler member) { return forwardingTo(weakSelf, member); };
     const auto ignore = [](const Notification&) {};
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, platform::kMovieDurationAvailableNotification, player,
@@ -241,11 +262,7 @@ void XMPMoviePlayer::registerPlayerNotifications(const void* player) {
 
 void XMPMoviePlayer::registerLifecycleNotifications() {
     const std::weak_ptr<XMPMoviePlayer> weakSelf = self();
-    const auto handler = [weakSelf](void (XMPMoviePlayer::*member)(const Notification&)) {
-        return [weakSelf, member](const Notification& notification) {
-            if (const auto strong = weakSelf.lock()) ((*strong).*member)(notification);
-        };
-    };
+    const auto handler = [weakSelf](NotificationHandler member) { return forwardingTo(weakSelf, member); };
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, platform::kApplicationWillEnterForegroundNotification, nullptr,
                        handler(&XMPMoviePlayer::didEnterForeground));
@@ -255,12 +272,13 @@ void XMPMoviePlayer::registerLifecycleNotifications() {
                        handler(&XMPMoviePlayer::didReceiveMemoryWarningNotification));
     // The lock event may come on any thread; the wrapper hears it on the
     // main thread, without holding up the caller.
-    platform::Application::sharedApplication().addSystemObserver(
-        this, platform::kDeviceLockCompleteNotification, [weakSelf] {
-            platform::postToMain([weakSelf] {
-                if (const auto strong = weakSelf.lock()) strong->onDeviceScreenLock();
-            });
+    const auto onLock = [weakSelf] {
+        platform::postToMain([weakSelf] {
+            if (const auto strong = weakSelf.lock()) strong->onDeviceScreenLock();
         });
+    };
+    auto& application = platform::Application::sharedApplication();
+    application.addSystemObserver(this, platform::kDeviceLockCompleteNotification, onLock);
 }
 
 void XMPMoviePlayer::makeTapRecognizer() {
@@ -287,18 +305,7 @@ void XMPMoviePlayer::deregisterNotifications() {
         moviePlayerController_->view()->removeGestureRecognizer(doubleFingerTap_);
     }
     auto& center = platform::NotificationCenter::defaultCenter();
-    for (const char* name : {platform::kMovieDurationAvailableNotification,
-                             platform::kMoviePlayerLoadStateDidChangeNotification,
-                             platform::kMoviePlayerNowPlayingMovieDidChangeNotification,
-                             platform::kMoviePlayerPlaybackDidFinishNotification,
-                             platform::kMoviePlayerScalingModeDidChangeNotification,
-                             platform::kMoviePlayerDidEnterFullscreenNotification,
-                             platform::kMoviePlayerWillEnterFullscreenNotification,
-                             platform::kMoviePlayerPlaybackStateDidChangeNotification,
-                             platform::kMoviePlayerWillExitFullscreenNotification,
-                             platform::kMoviePlayerDidExitFullscreenNotification,
-                             XInternetAccessChangedNotification,
-                             platform::kApplicationDidReceiveMemoryWarningNotification}) {
+    for (const char* name : kDeregisteredNotifications) {
         center.removeObserver(this, name);
     }
     if (isPreroll()) center.removeObserver(this, platform::kDeviceOrientationDidChangeNotification);
@@ -396,9 +403,7 @@ void XMPMoviePlayer::moviePlayerDidExitFullscreen(const Notification&) {
 }
 
 // Heard from every player; the load state changes nothing here.
-void XMPMoviePlayer::moviePlayerLoadStateDidChange(const Notification&) {
-    BZ_LOG_SCOPE();
-}
+void XMPMoviePlayer::moviePlayerLoadStateDidChange(const Notification&) { BZ_LOG_SCOPE(); }
 
 // --- The poll ---
 
@@ -557,7 +562,9 @@ platform::Rect XMPMoviePlayer::getCountdownTimerRect(uint64_t position) {
     const double centred = std::trunc(width / 2) - std::trunc(labelWidth / 2);
     const double right = width - labelWidth;
     const double bottom = height - labelHeight;
-    if (btnSkip_ && isKnownPosition(position)) btnSkip_->setContentHorizontalAlignment(horizontalAlignmentForPosition(position));
+    if (btnSkip_ && isKnownPosition(position)) {
+        btnSkip_->setContentHorizontalAlignment(horizontalAlignmentForPosition(position));
+    }
     switch (position) {
         case XCountdownTimerPositionTopRight:
             return {right, 0, labelWidth, labelHeight};
@@ -585,7 +592,9 @@ void XMPMoviePlayer::displaySkipButtonText(const std::string& text) {
     BZ_LOG_SCOPE();
     if (btnSkip_) btnSkip_->setUserInteractionEnabled(false);
     skipButtonPlacementRect_ = skipButtonFrameWithPlayer(moviePlayerController_);
-    if (slotConfiguration_) skipButtonPlacementRect_ = getCountdownTimerRect(slotConfiguration_->countdownTimerPosition);
+    if (slotConfiguration_) {
+        skipButtonPlacementRect_ = getCountdownTimerRect(slotConfiguration_->countdownTimerPosition);
+    }
     if (!btnSkip_) makeCountdownLabel();
     btnSkip_->setTitle(text, platform::kControlStateNormal);
     btnSkip_->setBackgroundColor(platform::Color::blackColor().withAlpha(0.1));
@@ -755,20 +764,12 @@ void XMPMoviePlayer::releaseMemory() {
 // Not handled yet: the ad plays on through each of these, and a dismissal
 // made while the flags say "locked" keeps the host's content for later.
 
-void XMPMoviePlayer::onDeviceScreenLock() {
-    BZ_LOG_SCOPE();
-}
+void XMPMoviePlayer::onDeviceScreenLock() { BZ_LOG_SCOPE(); }
 
-void XMPMoviePlayer::didEnterForeground(const Notification&) {
-    BZ_LOG_SCOPE();
-}
+void XMPMoviePlayer::didEnterForeground(const Notification&) { BZ_LOG_SCOPE(); }
 
-void XMPMoviePlayer::didReceiveMemoryWarningNotification(const Notification&) {
-    BZ_LOG_SCOPE();
-}
+void XMPMoviePlayer::didReceiveMemoryWarningNotification(const Notification&) { BZ_LOG_SCOPE(); }
 
-void XMPMoviePlayer::internetAccessChanged(const Notification&) {
-    BZ_LOG_SCOPE();
-}
+void XMPMoviePlayer::internetAccessChanged(const Notification&) { BZ_LOG_SCOPE(); }
 
 }  // namespace brontalzel
