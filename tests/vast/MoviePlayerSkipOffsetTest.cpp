@@ -387,7 +387,7 @@ TEST_F(MoviePlayerSkipOffsetTest, TappingSkipEndsThePrerollAndReportsTheSkipOnce
               recorder->calls);
     EXPECT_EQ(kHostVideo, hostPlayer->contentURL()->absoluteString());
     EXPECT_TRUE(buttonsOn(*hostPlayer).empty());
-    EXPECT_FALSE(button->imageForState(platform::kControlStateNormal)) << "no image in the default resources";
+    EXPECT_TRUE(button->imageForState(platform::kControlStateNormal)) << "the library's close-button image";
 
     button->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
     wrapper->skipButtonTapped();
