@@ -29,8 +29,8 @@ void XMediationBanner::loadAdWithXAdView(const std::shared_ptr<XAdView>& adView,
                  placementId ? placementId->c_str() : "(null)");
     const auto banner = platform::ClassRegistry::shared().instantiate<BRBannerAdView>(kBRBannerAdViewClassName);
     if (!banner) {
-        reportFailure(makeXAdError(XAdErrorMessage::MediationClassesMissing), adView.get());
         adView_ = adView;
+        reportFailure(makeXAdError(XAdErrorMessage::MediationClassesMissing), adView.get());
         return;
     }
     bRBannerAdView_ = banner;

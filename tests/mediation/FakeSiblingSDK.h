@@ -117,7 +117,7 @@ public:
         BRBannerAdView::setFrame(frame);
     }
     void setRootViewController(std::shared_ptr<platform::ViewController> value) override {
-        note("setRootViewController"); rootViewController = std::move(value);
+        note("setRootViewController"); rootViewController = value;
     }
     void setAdSize(platform::Size value) override { note("setAdSize"); adSize = value; }
     void setDelegate(std::weak_ptr<BRBannerAdViewDelegate> value) override { note("setDelegate"); delegate = value; }
@@ -125,11 +125,12 @@ public:
         note("setAutoRefreshInterval"); autoRefreshInterval = seconds;
     }
 
-    std::shared_ptr<platform::ViewController> rootViewController;
+    // Held weakly: the banner view sits below the root controller's view.
+    std::weak_ptr<platform::ViewController> rootViewController;
     std::optional<platform::Size> adSize;
     std::optional<double> autoRefreshInterval;
     // Where the banner view stood when its load started.
-    std::shared_ptr<platform::View> superviewAtLoad;
+    std::weak_ptr<platform::View> superviewAtLoad;
 
 private:
     explicit FakeBannerAdView(std::shared_ptr<Journal> journal) : FakeSiblingAd(std::move(journal)) {}

@@ -1,5 +1,6 @@
 #include "mediation/MediationTest.h"
 
+#include "delivery/XAdError.h"
 #include "delivery/XAdSlotConfiguration.h"
 
 namespace brontalzel::test {
@@ -129,5 +130,19 @@ std::vector<std::string> MediationTest::debugMessages() {
 }
 
 platform::Error siblingError() { return platform::Error::make("BRErrorDomain", 204, "No fill."); }
+
+void expectError1008(const MediationReport& report, const XMediationInterface* mediation, const XAdView* adView,
+                     const std::string& message) {
+    EXPECT_EQ(report.operation, "failed");
+    EXPECT_EQ(report.mediation, mediation);
+    EXPECT_EQ(report.adView, adView);
+    ASSERT_TRUE(report.error.has_value());
+    EXPECT_EQ(report.error->domain, XAdErrorDomain);
+    EXPECT_EQ(report.error->code, 1008);
+    EXPECT_EQ(report.error->localizedDescription, message);
+    const auto entry = report.error->userInfo.find(kXAdLocalizedDescriptionKey);
+    ASSERT_NE(entry, report.error->userInfo.end());
+    EXPECT_EQ(entry->second, message);
+}
 
 }  // namespace brontalzel::test

@@ -92,4 +92,9 @@ protected:
 // The error a sibling reports of its own.
 platform::Error siblingError();
 
+// `report` is a failure from `mediation` naming `adView`, with an error 1008
+// of the library carrying `message`.
+void expectError1008(const MediationReport& report, const XMediationInterface* mediation, const XAdView* adView,
+                     const std::string& message);
+
 }  // namespace brontalzel::test

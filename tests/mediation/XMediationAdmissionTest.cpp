@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "delivery/XAdError.h"
 #include "delivery/XAdSlotConfiguration.h"
 #include "delivery/XGlobalConfiguration.h"
 #include "mediation/MediationTest.h"
@@ -104,15 +103,7 @@ TEST_F(XMediationAdmissionTest, ARefusedLoadReportsError1008NamingTheCoordinator
         prepare(XMediationTypeBanner);
         load(refused.placementId, refused.size);
         ASSERT_EQ(recorder.reports.size(), 1u);
-        const test::MediationReport& report = recorder.reports[0];
-        EXPECT_EQ(report.operation, "failed");
-        EXPECT_EQ(report.mediation, &coordinator());
-        EXPECT_EQ(report.adView, adView.get());
-        ASSERT_TRUE(report.error.has_value());
-        EXPECT_EQ(report.error->domain, XAdErrorDomain);
-        EXPECT_EQ(report.error->code, 1008);
-        EXPECT_EQ(report.error->localizedDescription, refused.message);
-        EXPECT_EQ(report.error->userInfo.at(kXAdLocalizedDescriptionKey), refused.message);
+        test::expectError1008(recorder.reports[0], &coordinator(), adView.get(), refused.message);
     }
     EXPECT_FALSE(adView->isMediationAdServed());
     EXPECT_TRUE(banners.empty());

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "delivery/XAdError.h"
 #include "delivery/XGlobalConfiguration.h"
 #include "mediation/MediationTest.h"
 
@@ -42,10 +41,10 @@ TEST_F(XMediationBannerTest, TheBannerViewIsSetUpInOrderThenShownInPlaceOfTheAdV
     EXPECT_EQ(banner.center(), (platform::Point{160, 25}));
     EXPECT_EQ(banner.adSize, (platform::Size{320, 50}));
     EXPECT_EQ(banner.placementId, "placement-1");
-    EXPECT_EQ(banner.rootViewController, root);
+    EXPECT_EQ(banner.rootViewController.lock(), root);
     EXPECT_EQ(banner.autoRefreshInterval, 0.0);
     EXPECT_FALSE(banner.delegate.expired());
-    EXPECT_EQ(banner.superviewAtLoad, adView);
+    EXPECT_EQ(banner.superviewAtLoad.lock(), adView);
     EXPECT_EQ(adView->subviews(), (std::vector<std::shared_ptr<platform::View>>{banners[0]}));
     EXPECT_EQ(ownContent->superview(), nullptr);
     EXPECT_EQ(adapter().bannerWidth(), 320.0f);
@@ -64,14 +63,7 @@ TEST_F(XMediationBannerTest, TheRequestedSizeIsSentAsTheAdSizeWhateverTheAdViews
 TEST_F(XMediationBannerTest, AMissingClassReportsError1008AndLeavesTheAdViewAsItWas) {
     loadBanner();
     ASSERT_EQ(recorder.reports.size(), 1u);
-    const test::MediationReport& report = recorder.reports[0];
-    EXPECT_EQ(report.operation, "failed");
-    EXPECT_EQ(report.mediation, &adapter());
-    EXPECT_EQ(report.adView, adView.get());
-    ASSERT_TRUE(report.error.has_value());
-    EXPECT_EQ(report.error->domain, XAdErrorDomain);
-    EXPECT_EQ(report.error->code, 1008);
-    EXPECT_EQ(report.error->localizedDescription, "Missing required mediation classes.");
+    test::expectError1008(recorder.reports[0], &adapter(), adView.get(), "Missing required mediation classes.");
     EXPECT_TRUE(shows(ownContent));
     EXPECT_EQ(adView->subviews().size(), 1u);
     EXPECT_EQ(adapter().adView(), adView);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "delivery/XAdError.h"
 #include "delivery/XGlobalConfiguration.h"
 #include "mediation/MediationTest.h"
 
@@ -71,14 +70,7 @@ TEST_F(XMediationInterstitialTest, AMissingClassReportsError1008NamingThisLoadsA
     const auto otherView = XAdView::create(platform::Rect(0, 0, 320, 480));
     coordinator().loadAdWithXAdView(otherView, "p", {0, 0}, root);
     ASSERT_EQ(recorder.reports.size(), 1u);
-    const test::MediationReport& report = recorder.reports[0];
-    EXPECT_EQ(report.operation, "failed");
-    EXPECT_EQ(report.mediation, &adapter());
-    EXPECT_EQ(report.adView, otherView.get());
-    ASSERT_TRUE(report.error.has_value());
-    EXPECT_EQ(report.error->domain, XAdErrorDomain);
-    EXPECT_EQ(report.error->code, 1008);
-    EXPECT_EQ(report.error->localizedDescription, "Missing required mediation classes.");
+    test::expectError1008(recorder.reports[0], &adapter(), otherView.get(), "Missing required mediation classes.");
     EXPECT_EQ(interstitials.size(), 1u);
 }
 
