@@ -1,5 +1,6 @@
 #include "views/XAdView.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,16 +15,26 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
+#include "delivery/XBundleManager.h"
+#include "platform/net/HttpClient.h"
+#include "platform/services/StoreProductViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "richmedia/XMRAIDEventEmitter.h"
 #include "richmedia/XWebViewAgent.h"
 #include "views/XAdManagerSeam.h"
+#include "views/XExpandedViewController.h"
+#include "views/XExpandedViewControllerDelegate.h"
+#include "views/XInAppBrowser.h"
+#include "views/XInAppBrowserDelegate.h"
 
 namespace brontalzel {
 namespace {
@@ -31,6 +42,29 @@ namespace {
 constexpr const char* kSDKVersion = "Ver 2.2.3";
 // The delay that lets the interface finish turning before the layout is read.
 constexpr double kOrientationLayoutDelay = 0.0001;
+
+constexpr unsigned kFollowsEveryMargin = platform::kViewAutoresizingFlexibleLeftMargin |
+                                         platform::kViewAutoresizingFlexibleWidth |
+                                         platform::kViewAutoresizingFlexibleRightMargin |
+                                         platform::kViewAutoresizingFlexibleTopMargin |
+                                         platform::kViewAutoresizingFlexibleHeight |
+                                         platform::kViewAutoresizingFlexibleBottomMargin;
+// The close button keeps to the top right corner.
+constexpr unsigned kStaysTopRight =
+    platform::kViewAutoresizingFlexibleLeftMargin | platform::kViewAutoresizingFlexibleBottomMargin;
+constexpr const char* kCloseButtonImageName = "closebutton30png";
+constexpr const char* kCloseButtonImageType = "png";
+constexpr double kCloseButtonTop = 8;
+constexpr double kResizeCloseControlSide = 50;
+constexpr const char* kResizeAction = "resize";
+constexpr double kStoreSheetDelay = 0.5;
+constexpr const char* kNoPresenterMessage =
+    "\n\nUnable to present modal view controller becuase rootViewController is nil.  Be sure to set the "
+    "keyWindow's rootViewController or provide one with XAdViewPResentionController:.";
+constexpr const char* kOrientationScriptFormat =
+    "window.__defineGetter__('orientation',function(){return %li;});"
+    "(function(){var event = document.createEvent('Events'); event.initEvent('orientationchange',true, false); "
+    "window.dispatchEvent(event);})();";
 
 std::string orEmpty(const std::optional<std::string>& text) {
     return text.value_or(std::string());
@@ -48,6 +82,69 @@ void onDeviceLockcomplete(const std::weak_ptr<XAdView>& weakView) {
     platform::postToMain([view = std::move(view)] { view->onDeviceScreenLock(); });
 }
 
+platform::HttpResult loadSynchronously(const platform::HttpRequest& request) {
+    return platform::HttpClient::shared().sendSync(request);
+}
+
+bool systemVersionAtLeast(const char* version) {
+    return platform::Device::compareVersions(platform::Device::currentDevice().systemVersion(), version) >= 0;
+}
+
+bool isAppStoreHostName(const std::string& host) {
+    for (const std::string_view name : kAppStoreHostNames) {
+        if (host == name) return true;
+    }
+    return false;
+}
+
+std::shared_ptr<platform::Image> closeButtonImage() {
+    const auto path = XBundleManager::bundlePathForResource(kCloseButtonImageName, kCloseButtonImageType);
+    return path ? platform::Image::fromFile(*path) : nullptr;
+}
+
+// The page's angle for an interface orientation.
+long orientationAngle(int orientation) {
+    switch (orientation) {
+        case platform::kInterfaceOrientationPortrait: return 0;
+        case platform::kInterfaceOrientationLandscapeRight: return 90;
+        case platform::kInterfaceOrientationLandscapeLeft: return -90;
+        default: return 180;
+    }
+}
+
+// Where the 50-point close control of a resized ad sits in a w by h container.
+platform::Point resizeCloseControlOrigin(int position, double width, double height) {
+    const double side = kResizeCloseControlSide;
+    const double centreX = width / 2 - side / 2;
+    switch (position) {
+        case XMRAIDCustomClosePositionTopLeft: return {0, 0};
+        case XMRAIDCustomClosePositionTopCenter: return {centreX, 0};
+        case XMRAIDCustomClosePositionCenter: return {centreX, height / 2 - side / 2};
+        case XMRAIDCustomClosePositionBottomLeft: return {0, height - side};
+        case XMRAIDCustomClosePositionBottomCenter: return {centreX, height - side};
+        case XMRAIDCustomClosePositionBottomRight: return {width - side, height - side};
+        default: return {width - side, 0};
+    }
+}
+
+// Moves and trims a resize rectangle so it lies inside the maximum one:
+// first the sizes, then each axis.
+platform::Rect fittedInto(platform::Rect rectangle, const platform::Rect& area) {
+    if (rectangle.size.width > area.width()) rectangle.size.width = area.width();
+    if (rectangle.size.height > area.height()) rectangle.size.height = area.height();
+    if (rectangle.minX() < area.minX()) {
+        rectangle.origin.x = area.minX();
+    } else if (rectangle.maxX() > area.maxX()) {
+        rectangle.origin.x -= rectangle.maxX() - area.maxX();
+    }
+    if (rectangle.minY() < area.minY()) {
+        rectangle.origin.y = area.minY();
+    } else if (rectangle.maxY() > area.maxY()) {
+        rectangle.origin.y -= rectangle.maxY() - area.maxY();
+    }
+    return rectangle;
+}
+
 }  // namespace
 
 // --- Construction ---
@@ -58,7 +155,8 @@ std::shared_ptr<XAdView> XAdView::create(const platform::Rect& frame) {
     return view;
 }
 
-XAdView::XAdView(const platform::Rect& frame) : View(frame), adManagerSeam_(XAdManagerSeam::standard()) {}
+XAdView::XAdView(const platform::Rect& frame)
+    : View(frame), adManagerSeam_(XAdManagerSeam::standard()), redirectCheck_(loadSynchronously) {}
 
 void XAdView::setUp() {
     BZ_LOG_SCOPE();
@@ -67,6 +165,7 @@ void XAdView::setUp() {
     isDeviceLocked_ = false;
     isEnterBackground_ = false;
     defaultFrame_ = frame();
+    makeProtocolObjects();
     expandedViewController();
     gPageName_.clear();
     gAdPosition_.clear();
@@ -75,7 +174,19 @@ void XAdView::setUp() {
     gKeywords_.clear();
     isTimerFired_ = false;
     isFirstAdRequest_ = true;
+}
+
+void XAdView::makeProtocolObjects() {
     makeAdManagerDelegate();
+    const std::weak_ptr<XAdView> weak = weakSelf();
+    expandedControllerDelegate_ = std::make_shared<XExpandedViewControllerDelegate>();
+    expandedControllerDelegate_->XExpandedViewControllerDidRotate = [weak](XExpandedViewController* controller) {
+        if (const auto self = weak.lock()) self->XExpandedViewControllerDidRotate(controller);
+    };
+    // The browser's and the store sheet's reports are answered with the
+    // host relays and the click actions.
+    inAppBrowserDelegate_ = std::make_shared<XInAppBrowserDelegate>();
+    storeSheetDelegate_ = std::make_shared<platform::StoreProductViewControllerDelegate>();
 }
 
 // The managers hear the view through an object that holds it weakly and keeps
@@ -124,6 +235,10 @@ void XAdView::setMoviePlayerInstance(std::shared_ptr<platform::MoviePlayerContro
 
 void XAdView::setAdManagerSeam(std::shared_ptr<XAdManagerSeam> seam) {
     adManagerSeam_ = seam ? std::move(seam) : XAdManagerSeam::standard();
+}
+
+void XAdView::setRedirectCheck(RedirectCheck check) {
+    redirectCheck_ = check ? std::move(check) : RedirectCheck(loadSynchronously);
 }
 
 bool XAdView::isMRAID() const {
@@ -471,30 +586,609 @@ void XAdView::adManagerDidFailWithError(std::optional<platform::Error> error) {
     refreshAd();
 }
 
-// --- Rich-media container ---
+// --- Rich-media container: layout ---
+
+platform::Size XAdView::calculateScreenSizeIncludingStatusBar(bool /*includingStatusBar*/) const {
+    platform::Size size = platform::Screen::mainScreen().bounds().size;
+    const bool landscape = platform::isLandscape(platform::Application::sharedApplication().statusBarOrientation());
+    if (!systemVersionAtLeast("8.0") && landscape) std::swap(size.width, size.height);
+    return size;
+}
 
 void XAdView::updateLayOutForNewState(unsigned state) {
     BZ_LOG_SCOPE();
-    BZ_DEBUG_LOG("\n\nPlacementType: %d, state: %u", static_cast<int>(placementType_), state);
+    const platform::Size screen = calculateScreenSizeIncludingStatusBar(false);
+    const platform::Size maxSize = screen;
+    const std::shared_ptr<platform::WebView> webView = webViewInstance();
+    platform::Rect defaultPosition = defaultFrame_;
+    platform::Rect currentPosition = webView ? webView->frame() : platform::Rect::zero();
+    if (placementType_ == XPlacementTypeInterstitial) currentPosition = frame();
+    bool viewable = false;
+
+    BZ_DEBUG_LOG("\n\nPlacementType: %d", static_cast<int>(placementType_));
+    if (placementType_ == XPlacementTypeInline || placementType_ == XPlacementTypeInterstitial) {
+        if (state == XMRAIDStateExpanded) {
+            currentPosition = platform::Rect(0, 0, screen.width, screen.height);
+            viewable = true;
+        } else {
+            const platform::Rect screenArea(0, 0, maxSize.width, maxSize.height);
+            viewable = window() && !isHidden() && screenArea.intersects(currentPosition);
+        }
+    } else {
+        defaultPosition = platform::Rect(0, 0, screen.width, screen.height);
+        currentPosition = platform::Rect::zero();
+    }
+    if (appBrowserOpen()) viewable = false;
+    BZ_DEBUG_LOG("\n\ncan open app browser: %d", viewable);
+
+    const std::shared_ptr<XMRAIDEventEmitter> emitter = eventEmitter_;
+    if (!emitter) return;
+    BZ_DEBUG_LOG("\n\nSetting screen size");
+    emitter->setScreenSize(screen, webView);
+    BZ_DEBUG_LOG("\n\nSetting maxSize");
+    emitter->setMaxSize(maxSize, webView);
+    BZ_DEBUG_LOG("\n\nSetting default frame");
+    emitter->setDefaultPosition(defaultPosition, webView);
+    BZ_DEBUG_LOG("\n\nSetting current Frame");
+    emitter->setCurrentPosition(currentPosition, webView);
+    BZ_DEBUG_LOG("\n\nSetting viewable");
+    emitter->setViewable(viewable, webView);
+}
+
+bool XAdView::appBrowserOpen() const {
+    if (!appBrowser_) {
+        BZ_DEBUG_LOG("\n\ncannot Open AppBrowser as appBrowser instance is nil");
+        return false;
+    }
+    if (!appBrowser_->isViewLoaded() || !appBrowser_->view()->superview()) {
+        BZ_DEBUG_LOG("\n\nCannot open appBrowser as superview is not available");
+        return false;
+    }
+    BZ_DEBUG_LOG("\n\nAppBrowser is good to open");
+    return true;
 }
 
 std::shared_ptr<platform::ViewController> XAdView::currentViewController() const {
     for (std::shared_ptr<platform::Responder> next = nextResponder(); next; next = next->nextResponder()) {
-        if (auto controller = std::dynamic_pointer_cast<platform::ViewController>(next)) return controller;
+        if (auto controller = std::dynamic_pointer_cast<platform::ViewController>(next)) {
+            BZ_DEBUG_LOG("\n\n\nEnd as view controller found and returning view controller: %s", __func__);
+            return controller;
+        }
     }
     return nullptr;
 }
 
-const std::shared_ptr<platform::ViewController>& XAdView::expandedViewController() {
-    if (!expandedViewController_) expandedViewController_ = platform::ViewController::create();
+// --- Rich-media container: the parts, made on first use ---
+
+const std::shared_ptr<XExpandedViewController>& XAdView::expandedViewController() {
+    if (!expandedViewController_) {
+        expandedViewController_ = XExpandedViewController::create();
+        expandedViewController_->setDelegate(expandedControllerDelegate_);
+    }
     return expandedViewController_;
+}
+
+const std::shared_ptr<platform::View>& XAdView::expandView() {
+    if (!expandView_) {
+        expandView_ = platform::View::create(platform::Screen::mainScreen().bounds());
+        expandView_->setAutoresizesSubviews(true);
+        expandView_->setAutoresizingMask(kFollowsEveryMargin);
+        expandView_->setBackgroundColor(platform::Color::blackColor());
+        expandView_->setOpaque(true);
+        expandView_->setUserInteractionEnabled(true);
+        BZ_DEBUG_LOG("\n\nExpand view Created");
+    }
+    return expandView_;
+}
+
+const std::shared_ptr<platform::Button>& XAdView::closeButton() {
+    if (!closeButton_) {
+        closeButton_ = platform::Button::buttonWithType(platform::kButtonTypeCustom);
+        closeButton_->setAutoresizingMask(kStaysTopRight);
+        closeButton_->sizeToFit();
+        const std::weak_ptr<XAdView> weak = weakSelf();
+        closeButton_->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (const auto self = weak.lock()) self->closeButtonPressed();
+            },
+            platform::kControlEventTouchUpInside);
+        closeButton_->setAccessibilityLabel("Close Interstitial Ad");
+    }
+    BZ_DEBUG_LOG("\n\nClose Button Instance: %p", static_cast<const void*>(closeButton_.get()));
+    return closeButton_;
+}
+
+const std::shared_ptr<platform::View>& XAdView::resizeView() {
+    BZ_DEBUG_LOG("\n\nresizeView: %p", static_cast<const void*>(resizeView_.get()));
+    if (!resizeView_) {
+        resizeView_ = platform::View::create();
+        resizeView_->setBackgroundColor(platform::Color::clearColor());
+        resizeView_->setOpaque(false);
+        resizeView_->setAutoresizesSubviews(true);
+        resizeView_->setAutoresizingMask(platform::kViewAutoresizingNone);
+        BZ_DEBUG_LOG("\n\nResizeView created");
+    }
+    return resizeView_;
+}
+
+const std::shared_ptr<platform::Control>& XAdView::resizeCloseControl() {
+    BZ_DEBUG_LOG("\n\nResizeCloseControl: %p", static_cast<const void*>(resizeCloseControl_.get()));
+    if (!resizeCloseControl_) {
+        resizeCloseControl_ =
+            platform::Control::create(platform::Rect(0, 0, kResizeCloseControlSide, kResizeCloseControlSide));
+        resizeCloseControl_->setBackgroundColor(platform::Color::clearColor());
+        resizeCloseControl_->setOpaque(false);
+        const std::weak_ptr<XAdView> weak = weakSelf();
+        resizeCloseControl_->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (const auto self = weak.lock()) self->collapseToFrame(platform::Rect::zero());
+            },
+            platform::kControlEventTouchUpInside);
+        BZ_DEBUG_LOG("\n\nClose Control created");
+    }
+    return resizeCloseControl_;
+}
+
+// --- Rich-media container: the page's commands ---
+
+std::shared_ptr<platform::WebView> XAdView::adoptWebViewOf(const AgentPtr& agent) {
+    webViewInstance_ = agent ? agent->webView() : nullptr;
+    return webViewInstance();
+}
+
+void XAdView::handleInitMRAIDAdWithWebView(const AgentPtr& agent,
+                                           const std::shared_ptr<XMRAIDEventEmitter>& emitter) {
+    const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
+    eventEmitter_ = emitter;
+    adoptWebViewOf(agent);
+    updateLayOutForNewState(XMRAIDStateDefault);
+}
+
+void XAdView::setExpandPropertiesWithDict(const XMRAIDExpandProperties& properties) {
+    BZ_LOG_SCOPE();
+    if (const auto hosting = pDelegate(); hosting && hosting->expandPropertiesChnaged) {
+        hosting->expandPropertiesChnaged(properties);
+    }
+}
+
+void XAdView::expandToFrame(const platform::Rect& /*frame*/, bool isCustomClose, bool /*isOrientationAllowed*/,
+                            const AgentPtr& agent) {
+    const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
+    const XMRAIDState state = emitterState();
+    if (state == XMRAIDStateHidden || state == XMRAIDStateExpanded) return;
+
+    const std::shared_ptr<platform::WebView> webView = adoptWebViewOf(agent);
+    const std::shared_ptr<platform::View> container = expandView();
+    if (webView) {
+        container->addSubview(webView);
+        webView->setFrame(container->bounds());
+    }
+    container->setFrame(expandedViewController()->view()->bounds());
+    setCustomCloseButton(isCustomClose);
+    BZ_DEBUG_LOG("\n\npresenting expand view modally");
+    presentModalView(container);
+    tellHost(&XAdViewDelegate::xAdDidExpand);
+    if (const auto emitter = eventEmitter_) emitter->setState(XMRAIDStateExpanded, webView);
+    updateLayOutForNewState(XMRAIDStateExpanded);
+}
+
+void XAdView::setCustomCloseButton(bool isCustomClose) {
+    BZ_LOG_SCOPE();
+    const std::shared_ptr<platform::Button> button = closeButton();
+    const std::shared_ptr<platform::View> container = expandView();
+    BZ_DEBUG_LOG("\n\nCustomClose: %d", isCustomClose);
+    if (isCustomClose) {
+        BZ_DEBUG_LOG("\n\nSDK will not provide the close button");
+        button->setBackgroundColor(platform::Color::clearColor());
+        button->setImage(nullptr, platform::kControlStateNormal);
+    } else {
+        BZ_DEBUG_LOG("\n\nSDK will provide the close button");
+        button->setImage(closeButtonImage(), platform::kControlStateNormal);
+    }
+    button->sizeToFit();
+    const platform::Size size = button->frame().size;
+    button->setFrame(platform::Rect(container->bounds().width() - size.width, kCloseButtonTop, size.width,
+                                    size.height));
+    BZ_DEBUG_LOG("\n\nAdding close button to expandedView");
+    container->addSubview(button);
+    BZ_DEBUG_LOG("\n\nBringing SubView to topmost layer");
+    container->bringSubviewToFront(button);
+}
+
+void XAdView::presentModalView(const std::shared_ptr<platform::View>& view) {
+    BZ_LOG_SCOPE();
+    const std::shared_ptr<XExpandedViewController> controller = expandedViewController();
+    const std::shared_ptr<platform::View> controllerView = controller->view();
+    controllerView->addSubview(view);
+    BZ_DEBUG_LOG("\n\nExpanded view controller - superview: %p",
+                 static_cast<const void*>(controllerView->superview().get()));
+    if (controllerView->superview()) return;
+
+    platform::Application& application = platform::Application::sharedApplication();
+    statusBarHidden_ = application.isStatusBarHidden();
+    const std::shared_ptr<platform::ViewController> owner = currentViewController();
+    if (!owner) {
+        platform::systemLog("%s", kNoPresenterMessage);
+        return;
+    }
+    if (!statusBarHidden_) {
+        BZ_DEBUG_LOG("\n\nHide the status bar");
+        application.setStatusBarHidden(true, platform::kStatusBarAnimationFade);
+    }
+    if (systemVersionAtLeast("6.0")) {
+        owner->presentViewController(controller, true, nullptr);
+    } else {
+        owner->presentModalViewController(controller, true);
+    }
+    BZ_DEBUG_LOG("\n\nexpandedviewcontroller presented modally on rootviewcontroller");
+}
+
+void XAdView::dismissModalView(const std::shared_ptr<platform::View>& view, bool animated) {
+    BZ_LOG_SCOPE();
+    const std::shared_ptr<XExpandedViewController> controller = expandedViewController();
+    const std::shared_ptr<platform::View> controllerView = controller->view();
+    if (!controllerView->superview() && !isDeviceLocked_) {
+        BZ_DEBUG_LOG("\n\n\nEnd expanded view is nil when device is unlocked: %s", __func__);
+        return;
+    }
+    if (view && view->superview() == controllerView) {
+        BZ_DEBUG_LOG("\n\nremoving expandedviewcontroller from superview");
+        view->removeFromSuperview();
+    }
+    if (!controllerView->subviews().empty()) {
+        BZ_DEBUG_LOG("\n\n\nEnd Expanded view controller has child views: %s", __func__);
+        return;
+    }
+    if (!statusBarHidden_) {
+        BZ_DEBUG_LOG("\n\nHide the status bar");
+        platform::Application::sharedApplication().setStatusBarHidden(false, platform::kStatusBarAnimationFade);
+    }
+    controller->dismissViewControllerAnimated(animated, nullptr);
+    BZ_DEBUG_LOG("\n\nDismissing modally presented expandedviewcontroller");
+}
+
+void XAdView::putWebViewBack() {
+    const std::shared_ptr<platform::WebView> webView = webViewInstance();
+    if (!webView) return;
+    webView->setFrame(bounds());
+    addSubview(webView);
+}
+
+void XAdView::collapseToFrame(const platform::Rect& /*frame*/) {
+    const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
+    BZ_DEBUG_LOG("\n\nPlacementType: %d", static_cast<int>(placementType_));
+    if (placementType_ == XPlacementTypeInterstitial) {
+        if (const auto hosting = pDelegate(); hosting && hosting->XInterstitialAdDidClose) {
+            hosting->XInterstitialAdDidClose(this);
+        }
+        return;
+    }
+    if (placementType_ == XPlacementTypeInline) collapseInline();
+}
+
+void XAdView::collapseInline() {
+    const XMRAIDState state = emitterState();
+    if (state == XMRAIDStateLoading || state == XMRAIDStateHidden) return;
+    if (state == XMRAIDStateExpanded) {
+        manipulateScreenSize();
+        putWebViewBack();
+        dismissModalView(expandView(), false);
+        tellHost(&XAdViewDelegate::xAdDidCollapse);
+        expandedViewController_.reset();
+        BZ_DEBUG_LOG("\n\nRemoved expanded view controller");
+    } else if (state == XMRAIDStateResized) {
+        resizeView()->removeFromSuperview();
+        putWebViewBack();
+        BZ_DEBUG_LOG("\n\nRemoved the resized view from webview and readded the webview to xadview");
+    }
+    updateLayOutForNewState(XMRAIDStateDefault);
+    if (const auto emitter = eventEmitter_) emitter->setState(XMRAIDStateDefault, webViewInstance());
+    BZ_DEBUG_LOG("\n\nResetted the xadview to default state");
+}
+
+// The button is taken out of the container as it is dropped, so the next
+// expand shows only the button it makes.
+void XAdView::closeButtonPressed() {
+    const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
+    BZ_DEBUG_LOG("\n\nDismissing the expandView");
+    dismissModalView(expandView(), false);
+    BZ_DEBUG_LOG("\n\nAdding the webview back to the controller");
+    manipulateScreenSize();
+    putWebViewBack();
+    BZ_DEBUG_LOG("\n\nSetting default state for the webview");
+    if (const auto emitter = eventEmitter_) emitter->setState(XMRAIDStateDefault, webViewInstance());
+    updateLayOutForNewState(XMRAIDStateDefault);
+    if (closeButton_) closeButton_->removeFromSuperview();
+    closeButton_.reset();
+    setHidden(false);
+    tellHost(&XAdViewDelegate::xAdDidCollapse);
+}
+
+void XAdView::setOrientationPropertiesWith(const XMRAIDOrientationProperties& properties, const AgentPtr& agent) {
+    const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
+    adoptWebViewOf(agent);
+    const std::shared_ptr<XExpandedViewController> controller = expandedViewController();
+    controller->setAllowRotation(properties.allowOrientationChange);
+    if (placementType_ == XPlacementTypeInline) {
+        if (properties.forceOrientation == XMRAIDForceOrientationPortrait) {
+            controller->forceRotateToInterfaceOrientation(platform::kInterfaceOrientationPortrait);
+        } else if (properties.forceOrientation == XMRAIDForceOrientationLandscape) {
+            controller->forceRotateToInterfaceOrientation(platform::kInterfaceOrientationLandscapeLeft);
+        }
+    }
+    if (const auto hosting = pDelegate(); hosting && hosting->setOrientationPropertiesWith) {
+        hosting->setOrientationPropertiesWith(properties);
+    }
+    updateLayOutForNewState(emitterState());
+}
+
+void XAdView::updateCurrentPositionOfWebView(const AgentPtr& /*agent*/) {
+    BZ_LOG_SCOPE();
+    updateLayOutForNewState(emitterState());
+}
+
+void XAdView::XExpandedViewControllerDidRotate(XExpandedViewController* controller) {
+    const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
+    const long angle = orientationAngle(controller ? controller->interfaceOrientation() : 0);
+    if (eventEmitter_) updateLayOutForNewState(emitterState());
+    if (platform::Device::currentDevice().systemMajorVersion() >= 5) return;
+    if (const auto webView = webViewInstance()) webView->evaluateJavaScript(platform::formatC(kOrientationScriptFormat, angle));
+}
+
+void XAdView::setCloseButtonImageWithImageNamed(const std::string& name) {
+    const std::shared_ptr<platform::Button> button = closeButton();
+    button->setImage(platform::Image::named(name), platform::kControlStateNormal);
+    button->sizeToFit();
+}
+
+void XAdView::removeCloseButtonFromSuperView() {
+    const std::vector<std::shared_ptr<platform::View>> content = subviews();
+    for (const auto& subview : content) {
+        if (subview->isKindOf<platform::Button>()) subview->removeFromSuperview();
+    }
+}
+
+void XAdView::tellHost(std::function<void(XAdView*)> XAdViewDelegate::*operation) {
+    const std::shared_ptr<XAdViewDelegate> host = delegate();
+    if (host && (host.get()->*operation)) (host.get()->*operation)(this);
+}
+
+// --- Resize ---
+
+platform::Rect XAdView::resizeViewMaxRect() {
+    const platform::Size screen = calculateScreenSizeIncludingStatusBar(false);
+    const std::shared_ptr<platform::ViewController> owner = currentViewController();
+    platform::Rect area = owner ? owner->view()->bounds() : platform::Rect::zero();
+    const platform::Application& application = platform::Application::sharedApplication();
+    const platform::Rect statusBar = application.statusBarFrame();
+    if (area.size == screen && !(statusBar == platform::Rect::zero())) {
+        const bool portrait = platform::isPortrait(application.statusBarOrientation());
+        const double inset = portrait ? statusBar.height() : statusBar.width();
+        area.origin.y += inset;
+        area.size.height -= inset;
+    }
+    return area;
+}
+
+std::shared_ptr<platform::View> XAdView::resizeViewSuperview() const {
+    const std::shared_ptr<platform::ViewController> root = getRootViewController();
+    return root ? root->view() : nullptr;
+}
+
+void XAdView::reportResizeError(const char* message) {
+    if (const auto emitter = eventEmitter_) emitter->reportErrorMessage(message, kResizeAction, webViewInstance());
+}
+
+void XAdView::resizeAd(const std::optional<XMRAIDResizeProperties>& properties) {
+    const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
+    const std::shared_ptr<platform::ViewController> owner = currentViewController();
+    const std::shared_ptr<platform::View> host = owner ? owner->view() : nullptr;
+    BZ_DEBUG_LOG("\n\nResizeViewSuperView: %p", static_cast<const void*>(host.get()));
+    if (!host) {
+        BZ_DEBUG_LOG("\n\n\nEnd Unable to determine superview for resize container view: %s", __func__);
+        reportResizeError("Unable to determine superview for resize container view.");
+        return;
+    }
+    BZ_DEBUG_LOG("\n\nPlacementType: %d", static_cast<int>(placementType_));
+    if (placementType_ == XPlacementTypeInterstitial) {
+        BZ_DEBUG_LOG("\n\n\nEnd Cannot Resize Ad when PlacementType is Interstitial: %s", __func__);
+        reportResizeError("Cannot Resize Ad when PlacementType is Interstitial");
+        return;
+    }
+    const XMRAIDState state = emitterState();
+    BZ_DEBUG_LOG("\n\nEventEmitter State: %d", static_cast<int>(state));
+    if (state == XMRAIDStateLoading || state == XMRAIDStateHidden) {
+        BZ_DEBUG_LOG("\n\n\nEnd Can not resize while loading or hidden: %s", __func__);
+        reportResizeError("Can not resize while loading or hidden.");
+        return;
+    }
+    if (state == XMRAIDStateExpanded) {
+        BZ_DEBUG_LOG("\n\n\nEnd Can not resize while view is Already expanded: %s", __func__);
+        reportResizeError("Can not resize while view is Already expanded .");
+        return;
+    }
+
+    // Without properties every value reads as zero.
+    XMRAIDResizeProperties asked{0, 0, 0, 0, 0, false};
+    if (properties) asked = *properties;
+    const platform::Size size{static_cast<double>(asked.width), static_cast<double>(asked.height)};
+    if (size.width == 0 && size.height == 0) {
+        BZ_DEBUG_LOG("\n\n\nEnd Size required in resizeProperties: %s", __func__);
+        reportResizeError("Size required in resizeProperties.");
+        return;
+    }
+    const platform::Rect area = resizeViewMaxRect();
+    if (size.width >= area.width() && size.height >= area.height()) {
+        BZ_DEBUG_LOG("\n\n\nEnd Size must be smaller than the max size: %s", __func__);
+        reportResizeError("Size must be smaller than the max size.");
+        return;
+    }
+
+    const platform::Point origin = convertPointToView(bounds().origin, host.get());
+    platform::Rect rectangle(origin.x + static_cast<double>(asked.offsetX),
+                             origin.y + static_cast<double>(asked.offsetY), size.width, size.height);
+    BZ_DEBUG_LOG("\n\nAllowOffScreen: %d", asked.allowOffscreen);
+    if (!asked.allowOffscreen) rectangle = fittedInto(rectangle, area);
+    BZ_DEBUG_LOG("\n\nCustomClosePosition: %d", asked.customClosePosition);
+    const platform::Rect closeControl(
+        resizeCloseControlOrigin(asked.customClosePosition, rectangle.width(), rectangle.height()),
+        {kResizeCloseControlSide, kResizeCloseControlSide});
+    if (!area.contains(closeControl.offsetBy(rectangle.x(), rectangle.y()))) {
+        BZ_DEBUG_LOG("\n\n\nEnd Resize close control must remain on screen: %s", __func__);
+        reportResizeError("Resize close control must remain on screen.");
+        return;
+    }
+    showResized(rectangle, closeControl, host);
+}
+
+void XAdView::showResized(const platform::Rect& rectangle, const platform::Rect& closeControlFrame,
+                          const std::shared_ptr<platform::View>& host) {
+    const std::shared_ptr<platform::View> container = resizeView();
+    container->setFrame(rectangle);
+    const std::shared_ptr<platform::WebView> webView = webViewInstance();
+    if (webView) {
+        container->addSubview(webView);
+        webView->setFrame(container->bounds());
+    }
+    host->addSubview(container);
+    updateLayOutForNewState(XMRAIDStateResized);
+    if (const auto emitter = eventEmitter_) emitter->setState(XMRAIDStateResized, webView);
+    const std::shared_ptr<platform::Control> control = resizeCloseControl();
+    control->setFrame(closeControlFrame);
+    container->addSubview(control);
 }
 
 // --- Click-through ---
 
+bool XAdView::opensClickThroughInApp() const {
+    return slotConfiguration_ && slotConfiguration_->shouldOpenClickThroughURLInAppBrowser;
+}
+
+std::shared_ptr<platform::ViewController> XAdView::clickThroughPresenter() {
+    if (emitterState() == XMRAIDStateExpanded) return expandedViewController();
+    return currentViewController();
+}
+
 void XAdView::openUrlInBrowser(const std::optional<platform::Url>& url) {
+    const auto keepAlive = sharedAdView();
     BZ_LOG_SCOPE();
     if (!url) return;
+    appBrowser_ = XInAppBrowser::create(inAppBrowserDelegate_);
+    const std::shared_ptr<platform::ViewController> presenter = clickThroughPresenter();
+    BZ_DEBUG_LOG("\n\nClick to open in appBrowser: %d", opensClickThroughInApp());
+    if (!opensClickThroughInApp()) {
+        openOutsideApplication(*url);
+        return;
+    }
+    if (openedInStoreSheet(*url, presenter)) return;
+
+    const XMRAIDState state = emitterState();
+    BZ_DEBUG_LOG("\n\nEvent Emitter State: %d", static_cast<int>(state));
+    if (state == XMRAIDStateResized) {
+        BZ_DEBUG_LOG("\n\npresent app browser inside resizeviewcontroller");
+    } else if (state == XMRAIDStateExpanded) {
+        BZ_DEBUG_LOG("\n\nPresent app browser inside expandedviewcontroller");
+    } else if (placementType_ == XPlacementTypeInterstitial) {
+        BZ_DEBUG_LOG("\n\npresent app browser inside current view controller");
+    } else {
+        BZ_DEBUG_LOG("\n\npresent app browser inside root view controller");
+    }
+    presentInAppBrowserWithViewController(presenter, *url);
+}
+
+void XAdView::openOutsideApplication(const platform::Url& url) {
+    platform::Application& application = platform::Application::sharedApplication();
+    if (!application.canOpenURL(url)) return;
+    application.openURL(url);
+    BZ_DEBUG_LOG("\n\nOpen URL in app browser");
+    tellHost(&XAdViewDelegate::xAdViewWillLeaveApplication);
+}
+
+// Follows the tapped address's redirects; one that ends on the App Store
+// with a product number opens the store sheet half a second later.
+bool XAdView::openedInStoreSheet(const platform::Url& url, const std::shared_ptr<platform::ViewController>& presenter) {
+    const platform::HttpResult result = redirectCheck_(platform::HttpRequest(url.absoluteString()));
+    if (!result.succeeded()) return false;
+    const std::string& finalText = result.response->url;
+    platform::systemLog("%s", finalText.c_str());
+    const std::optional<platform::Url> finalUrl = platform::Url::parse(finalText);
+    const std::optional<std::string> host = finalUrl ? finalUrl->host() : std::nullopt;
+    if (!host || !isAppStoreHostName(*host) || !systemVersionAtLeast("6")) return false;
+
+    const std::shared_ptr<platform::StoreProductViewController> sheet = platform::StoreProductViewController::create();
+    const std::optional<int64_t> item = XInAppBrowser::appStoreItemIdentifier(finalText);
+    if (!item) {
+        platform::systemLog("ZelSDK: %s error: couldn't locate id.", host->c_str());
+        return false;
+    }
+    platform::systemLog("AppId: %ld", static_cast<long>(*item));
+    sheet->loadProductWithParameters({{platform::kStoreProductParameterITunesItemIdentifier, *item}});
+    sheet->setDelegate(storeSheetDelegate_);
+    const std::weak_ptr<XAdView> weak = weakSelf();
+    platform::RunLoop::main().postDelayed(kStoreSheetDelay, weak, [weak, presenter, sheet] {
+        if (const auto self = weak.lock()) self->loadAfterADelayWithData({presenter, sheet});
+    });
+    return true;
+}
+
+// Nothing is told or shown without a presenter.
+void XAdView::presentInAppBrowserWithViewController(const std::shared_ptr<platform::ViewController>& controller,
+                                                    const platform::Url& url) {
+    const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
+    BZ_DEBUG_LOG("\n\nAppBrowser: %p", static_cast<const void*>(appBrowser_.get()));
+    const std::shared_ptr<XInAppBrowser> browser = appBrowser_;
+    if (!browser) return;
+    platform::Application& application = platform::Application::sharedApplication();
+    platform::Url address = url;
+    bool canOpen = application.canOpenURL(address);
+    for (const char* scheme : {"http://", "https://"}) {
+        if (canOpen) break;
+        const std::optional<platform::Url> prefixed = platform::Url::parse(scheme + url.absoluteString());
+        if (prefixed && application.canOpenURL(*prefixed)) {
+            address = *prefixed;
+            canOpen = true;
+        }
+    }
+    platform::systemLog("Can Open URL: %s, %d", address.absoluteString().c_str(), canOpen);
+    if (!canOpen || !controller) return;
+
+    tellHost(&XAdViewDelegate::xAdViewWillOpenInInAppBrowser);
+    if (platform::Device::compareVersions(platform::Device::currentDevice().systemVersion(), "7.0") == 0) {
+        application.setStatusBarHidden(true, platform::kStatusBarAnimationFade);
+    }
+    BZ_DEBUG_LOG("\n\nPresent appbrowser on view controller");
+    controller->presentViewController(browser, true, nullptr);
+    browser->setURL(address);
+}
+
+void XAdView::loadAfterADelayWithData(const std::vector<std::shared_ptr<platform::ViewController>>& data) {
+    if (data.size() < 2 || !data[0] || !data[1]) return;
+    data[0]->presentViewController(data[1], true, nullptr);
+}
+
+std::shared_ptr<platform::ViewController> XAdView::getRootViewController() const {
+    std::shared_ptr<platform::ViewController> root;
+    if (const auto own = window()) root = own->rootViewController();
+    const platform::Application& application = platform::Application::sharedApplication();
+    if (!root) {
+        const auto windows = application.windows();
+        if (!windows.empty()) root = windows.front()->rootViewController();
+    }
+    if (!root) {
+        if (const auto key = application.keyWindow()) root = key->rootViewController();
+    }
+    BZ_DEBUG_LOG("\n\nrootViewController: %p", static_cast<const void*>(root.get()));
+    return root;
 }
 
 // Only the interstitial controller builds a view of the interstitial type,

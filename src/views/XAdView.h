@@ -1,14 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "delivery/XAdManagerAdView.h"
 #include "delivery/XMobileAdSubType.h"
 #include "delivery/XMobileAdType.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Url.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/View.h"
@@ -16,6 +20,7 @@
 #include "richmedia/XPlacementType.h"
 #include "richmedia/XWebViewAgentAdView.h"
 #include "views/XAdViewDelegate.h"
+#include "views/XAdViewOnlyForSubClassEyesDelegate.h"
 
 namespace brontalzel {
 
@@ -29,13 +34,18 @@ class ViewController;
 class WebView;
 class Window;
 struct Notification;
+struct StoreProductViewControllerDelegate;
 }  // namespace platform
 
 class XAdManager;
 class XAdManagerSeam;
+class XExpandedViewController;
+class XInAppBrowser;
 class XMRAIDEventEmitter;
 struct XAdManagerDelegate;
 struct XAdSlotConfiguration;
+struct XExpandedViewControllerDelegate;
+struct XInAppBrowserDelegate;
 
 // The public ad view: one ad slot the host places in its own views (or that
 // the interstitial controller builds full screen). Each load call makes a new
@@ -100,6 +110,22 @@ public:
     // --- What the web view agent asks of the view ---
     std::shared_ptr<platform::View> adHostView() override { return sharedView(); }
     XPlacementType placementType() const override { return placementType_; }
+    // The page's commands to its container. The view adopts the page's
+    // emitter on "init"; every later statement goes to the ad's web view.
+    void handleInitMRAIDAdWithWebView(const AgentPtr& agent, const std::shared_ptr<XMRAIDEventEmitter>& emitter) override;
+    // Moves the web view into the full-screen container and presents it,
+    // unless the ad is expanded or hidden already.
+    void expandToFrame(const platform::Rect& frame, bool isCustomClose, bool isOrientationAllowed,
+                       const AgentPtr& agent) override;
+    // Puts an expanded or resized ad back into the view; an interstitial's
+    // close goes to its hosting controller.
+    void collapseToFrame(const platform::Rect& frame) override;
+    void setExpandPropertiesWithDict(const XMRAIDExpandProperties& properties) override;
+    void setOrientationPropertiesWith(const XMRAIDOrientationProperties& properties, const AgentPtr& agent) override;
+    void updateCurrentPositionOfWebView(const AgentPtr& agent) override;
+    // Lays the ad over the owning controller's view at an offset from the
+    // view; a refusal is reported into the page as an error of "resize".
+    void resizeAd(const std::optional<XMRAIDResizeProperties>& properties) override;
 
     // --- The view's answers to its ad manager ---
     // Made once; the managers hold it weakly.
@@ -112,14 +138,51 @@ public:
     void updateLayOutForNewState(unsigned state);
     // The first view controller up the responder chain, or none.
     std::shared_ptr<platform::ViewController> currentViewController() const;
-    // Presents the expanded ad; made on first use.
-    const std::shared_ptr<platform::ViewController>& expandedViewController();
+    // Presents the expanded ad, with the view as its delegate; made on first use.
+    const std::shared_ptr<XExpandedViewController>& expandedViewController();
+    // Puts `view` into the expanded controller and presents that controller
+    // from the owning one, unless it is on screen already.
+    void presentModalView(const std::shared_ptr<platform::View>& view);
+    // Takes `view` out of the expanded controller and dismisses the
+    // controller once nothing is left in it.
+    void dismissModalView(const std::shared_ptr<platform::View>& view, bool animated);
+    // An in-app browser is held and on screen.
+    bool appBrowserOpen() const;
+    // The main screen's size, width and height exchanged in landscape before
+    // system 8 (the flag is not used).
+    platform::Size calculateScreenSizeIncludingStatusBar(bool includingStatusBar) const;
+    // Puts the close button at the top right of the expanded container: the
+    // library's image, or none when the ad draws its own.
+    void setCustomCloseButton(bool isCustomClose);
+    void closeButtonPressed();
+    // The expanded controller turned: the page hears the new layout.
+    void XExpandedViewControllerDidRotate(XExpandedViewController* controller);
+    // The named image of the host app on the close button, sized to fit.
+    void setCloseButtonImageWithImageNamed(const std::string& name);
+    // Removes every button placed directly in the view.
+    void removeCloseButtonFromSuperView();
+    // The area a resized ad may take, in the owning controller's view.
+    platform::Rect resizeViewMaxRect();
+    // The view of the window's root controller, else of the first window's,
+    // else of the key window's.
+    std::shared_ptr<platform::View> resizeViewSuperview() const;
 
     // --- Click-through ---
     // Opens an address the user tapped in the ad: outside the app, or (by
-    // the slot setting) in the in-app browser or the store sheet. A missing
-    // address opens nothing.
-    void openUrlInBrowser(const std::optional<platform::Url>& url);
+    // the slot setting) in the in-app browser or the store sheet after
+    // following its redirects. A missing address opens nothing.
+    void openUrlInBrowser(const std::optional<platform::Url>& url) override;
+    // Presents the held browser from `controller` and gives it the address
+    // ("http://" or "https://" put in front when the address alone cannot
+    // be opened).
+    void presentInAppBrowserWithViewController(const std::shared_ptr<platform::ViewController>& controller,
+                                               const platform::Url& url);
+    // Element 0 presents element 1 (the store sheet), animated; anything
+    // else does nothing.
+    void loadAfterADelayWithData(const std::vector<std::shared_ptr<platform::ViewController>>& data);
+    // The root controller of the view's window, else of the first window,
+    // else of the key window; none when all three have none.
+    std::shared_ptr<platform::ViewController> getRootViewController() const;
 
     // --- Handlers of the notifications the view follows ---
     void didInternetAccessChange(const platform::Notification& notification);
@@ -134,6 +197,9 @@ public:
     // --- Properties ---
     std::shared_ptr<XAdViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<XAdViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    // The interstitial controller hosting the view, if any.
+    std::shared_ptr<XAdViewOnlyForSubClassEyesDelegate> pDelegate() const { return pDelegate_.lock(); }
+    void setPDelegate(std::weak_ptr<XAdViewOnlyForSubClassEyesDelegate> delegate) { pDelegate_ = std::move(delegate); }
     // Kept when it is the object already held.
     void setSlotConfiguration(std::shared_ptr<XAdSlotConfiguration> configuration);
     const std::shared_ptr<platform::MoviePlayerController>& moviePlayerInstance() const { return moviePlayerInstance_; }
@@ -153,14 +219,19 @@ public:
     const std::optional<platform::Color>& userColor() const { return userColor_; }
     void setUserColor(std::optional<platform::Color> color) { userColor_ = std::move(color); }
     platform::Rect defaultFrame() const { return defaultFrame_; }
-    const std::shared_ptr<platform::ViewController>& appBrowser() const { return appBrowser_; }
-    void setAppBrowser(std::shared_ptr<platform::ViewController> browser) { appBrowser_ = std::move(browser); }
-    const std::shared_ptr<platform::View>& expandView() const { return expandView_; }
+    // The browser of the last click-through.
+    const std::shared_ptr<XInAppBrowser>& appBrowser() const { return appBrowser_; }
+    void setAppBrowser(std::shared_ptr<XInAppBrowser> browser) { appBrowser_ = std::move(browser); }
+    // The parts of the expanded and resized containers, each made on first
+    // use and kept until dropped.
+    const std::shared_ptr<platform::View>& expandView();
     void setExpandView(std::shared_ptr<platform::View> view) { expandView_ = std::move(view); }
-    const std::shared_ptr<platform::View>& resizeView() const { return resizeView_; }
-    const std::shared_ptr<platform::Control>& resizeCloseControl() const { return resizeCloseControl_; }
+    const std::shared_ptr<platform::View>& resizeView();
+    // Its tap closes the resized ad.
+    const std::shared_ptr<platform::Control>& resizeCloseControl();
     void setResizeCloseControl(std::shared_ptr<platform::Control> control) { resizeCloseControl_ = std::move(control); }
-    const std::shared_ptr<platform::Button>& closeButton() const { return closeButton_; }
+    // Its tap closes the expanded ad.
+    const std::shared_ptr<platform::Button>& closeButton();
     void setCloseButton(std::shared_ptr<platform::Button> button) { closeButton_ = std::move(button); }
     bool statusBarHidden() const { return statusBarHidden_; }
     void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
@@ -196,6 +267,10 @@ public:
     // --- Environment face ---
     // Where the view's ad managers come from; the standard seam unless set.
     void setAdManagerSeam(std::shared_ptr<XAdManagerSeam> seam);
+    // How a click-through learns where its address ends up: a synchronous
+    // load, the shared HTTP client's unless set (an empty one restores it).
+    using RedirectCheck = std::function<platform::HttpResult(const platform::HttpRequest& request)>;
+    void setRedirectCheck(RedirectCheck check);
 
 protected:
     explicit XAdView(const platform::Rect& frame);
@@ -204,6 +279,7 @@ protected:
 
 private:
     void makeAdManagerDelegate();
+    void makeProtocolObjects();
     std::weak_ptr<XAdView> weakSelf();
 
     void makeAdManager();
@@ -217,7 +293,22 @@ private:
     std::shared_ptr<platform::ViewController> hostingInterstitialController() const;
     void stopEveryObservation();
 
+    std::shared_ptr<platform::WebView> adoptWebViewOf(const AgentPtr& agent);
+    void putWebViewBack();
+    void collapseInline();
+    void reportResizeError(const char* message);
+    std::optional<platform::Rect> resizeRectangle(const XMRAIDResizeProperties& properties,
+                                                  const platform::View& host);
+    void showResized(const platform::Rect& rectangle, const platform::Rect& closeControlFrame,
+                     const std::shared_ptr<platform::View>& host);
+    void tellHost(std::function<void(XAdView*)> XAdViewDelegate::*operation);
+    bool opensClickThroughInApp() const;
+    void openOutsideApplication(const platform::Url& url);
+    bool openedInStoreSheet(const platform::Url& url, const std::shared_ptr<platform::ViewController>& presenter);
+    std::shared_ptr<platform::ViewController> clickThroughPresenter();
+
     std::weak_ptr<XAdViewDelegate> delegate_;
+    std::weak_ptr<XAdViewOnlyForSubClassEyesDelegate> pDelegate_;
     std::shared_ptr<XAdSlotConfiguration> slotConfiguration_;
     std::shared_ptr<platform::MoviePlayerController> moviePlayerInstance_;
     XPlacementType placementType_ = XPlacementTypeInline;
@@ -232,12 +323,18 @@ private:
     std::shared_ptr<XAdManagerSeam> adManagerSeam_;
     std::optional<platform::Color> userColor_;
     platform::Rect defaultFrame_;
-    std::shared_ptr<platform::ViewController> appBrowser_;
+    std::shared_ptr<XInAppBrowser> appBrowser_;
     std::shared_ptr<platform::View> expandView_;
     std::shared_ptr<platform::View> resizeView_;
     std::shared_ptr<platform::Control> resizeCloseControl_;
     std::shared_ptr<platform::Button> closeButton_;
-    std::shared_ptr<platform::ViewController> expandedViewController_;
+    std::shared_ptr<XExpandedViewController> expandedViewController_;
+    // What the expanded controller, the browser and the store sheet hear;
+    // each holds its object weakly.
+    std::shared_ptr<XExpandedViewControllerDelegate> expandedControllerDelegate_;
+    std::shared_ptr<XInAppBrowserDelegate> inAppBrowserDelegate_;
+    std::shared_ptr<platform::StoreProductViewControllerDelegate> storeSheetDelegate_;
+    RedirectCheck redirectCheck_;
     bool statusBarHidden_ = false;
     bool isVastInterestitial_ = false;
     bool calendarReExpand_ = false;

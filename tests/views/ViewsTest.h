@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,13 +29,23 @@ public:
         };
         protocol_->xAdViewWillCloseInAppBrowser = [this](XAdView*) { events.push_back("willCloseInAppBrowser"); };
         protocol_->xAdViewDidDismissOnMemoryWarning = [this](XAdView*) { events.push_back("dismissOnMemoryWarning"); };
+        protocol_->xAdDidExpand = [this](XAdView*) { note("didExpand"); };
+        protocol_->xAdDidCollapse = [this](XAdView*) { note("didCollapse"); };
+        protocol_->xAdViewWillLeaveApplication = [this](XAdView*) { note("willLeaveApplication"); };
+        protocol_->xAdViewWillOpenInInAppBrowser = [this](XAdView*) { note("willOpenInInAppBrowser"); };
     }
+    // Runs inside each of the four reports above, after it is written down.
+    std::function<void()> onReport;
     std::weak_ptr<XAdViewDelegate> protocol() const { return protocol_; }
 
     std::vector<std::string> events;
     std::vector<std::optional<platform::Error>> failures;
 
 private:
+    void note(const char* event) {
+        events.push_back(event);
+        if (onReport) onReport();
+    }
     std::shared_ptr<XAdViewDelegate> protocol_;
 };
 

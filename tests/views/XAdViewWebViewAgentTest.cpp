@@ -10,6 +10,7 @@
 #include "richmedia/XMRAIDEventEmitter.h"
 #include "richmedia/XWebViewAgent.h"
 #include "views/ViewsTest.h"
+#include "views/XInAppBrowser.h"
 
 namespace brontalzel {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(XAdViewWebViewAgentTest, TheAdIsShownInTheAdViewWithItsPlacementAndPositi
 
     // The lock handler finds the agent among the view's content.
     adView->eventEmitter()->setState(XMRAIDStateExpanded, nullptr);
-    adView->setAppBrowser(platform::ViewController::create());
+    adView->setAppBrowser(XInAppBrowser::create());
     adView->onDeviceScreenLock();
     EXPECT_EQ(host.events, Strings{"willCloseInAppBrowser"});
 }
