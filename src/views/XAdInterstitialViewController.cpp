@@ -26,6 +26,7 @@
 #include "richmedia/XMRAIDState.h"
 #include "richmedia/XWebViewAgent.h"
 #include "vast/XMPMoviePlayer.h"
+#include "vast/XVASTVideoView.h"
 #include "views/ActivityIndicator.h"
 #include "views/XAdView.h"
 #include "views/XAdViewDelegate.h"
@@ -477,17 +478,15 @@ void XAdInterstitialViewController::releaseMemory() {
     viewController_.reset();
 }
 
-// The video view has no class of its own in the library yet: the first
-// subview of the ad view that holds a movie player wrapper stands for it.
 void XAdInterstitialViewController::stopVideo() {
     if (!xadView_) return;
-    for (const auto& subview : xadView_->subviews()) {
-        const std::shared_ptr<XMPMoviePlayer> wrapper = subview->firstSubviewOfKind<XMPMoviePlayer>();
-        if (!wrapper) continue;
+    const std::shared_ptr<XVASTVideoView> videoView = xadView_->firstSubviewOfKind<XVASTVideoView>();
+    if (!videoView) return;
+    if (const std::shared_ptr<XMPMoviePlayer> wrapper = videoView->firstSubviewOfKind<XMPMoviePlayer>()) {
         if (const auto player = wrapper->moviePlayerController()) player->stop();
         wrapper->releaseMemory();
-        return;
     }
+    videoView->releaseMemory();
 }
 
 // --- What only a hosting controller hears ---
