@@ -44,6 +44,8 @@ constexpr const char* kCountdownFontName = "Helvetica";
 constexpr double kCountdownFontSize = 12;
 constexpr const char* kCloseButtonImageName = "closebutton30png";
 constexpr const char* kCloseButtonImageType = "png";
+// How long the device may stay locked before the ad is ended.
+constexpr double kLockGracePeriod = 30.0;
 
 // Every observation the wrapper removes by name on its dismissal, besides
 // the orientation and the foreground.
@@ -143,7 +145,6 @@ XMPMoviePlayer::XMPMoviePlayer(const platform::Rect& frame) : View(frame) {}
 XMPMoviePlayer::~XMPMoviePlayer() {
     releaseMemory();
     killTimer();
-    if (hibernationTimer_) hibernationTimer_->invalidate();
 }
 
 std::shared_ptr<XMPMoviePlayer> XMPMoviePlayer::self() {
@@ -270,15 +271,9 @@ void XMPMoviePlayer::registerLifecycleNotifications() {
                        handler(&XMPMoviePlayer::internetAccessChanged));
     center.addObserver(this, platform::kApplicationDidReceiveMemoryWarningNotification, nullptr,
                        handler(&XMPMoviePlayer::didReceiveMemoryWarningNotification));
-    // The lock event may come on any thread; the wrapper hears it on the
-    // main thread, without holding up the caller.
-    const auto onLock = [weakSelf] {
-        platform::postToMain([weakSelf] {
-            if (const auto strong = weakSelf.lock()) strong->onDeviceScreenLock();
-        });
-    };
     auto& application = platform::Application::sharedApplication();
-    application.addSystemObserver(this, platform::kDeviceLockCompleteNotification, onLock);
+    application.addSystemObserver(this, platform::kDeviceLockCompleteNotification,
+                                  [weakSelf] { onDeviceLockcomplete(weakSelf); });
 }
 
 void XMPMoviePlayer::makeTapRecognizer() {
@@ -681,32 +676,58 @@ void XMPMoviePlayer::dismissAdTapped() {
     BZ_LOG_SCOPE();
     const auto keepAlive = self();
     if (isPreroll()) tell(delegate_, &XMoviePlayerDelegate::closeInAppBrowser);
-    deregisterNotifications();
+    stopObservingEndedAd();
     if (isPreroll()) {
-        // While the device is locked the hand-back waits for the return to the foreground.
-        if (!isDeviceLocked_ && !isHibernationDone_) giveHostContentBack();
+        if (!isHandBackHeld()) giveHostContentBack();
     } else if (isInterstitialMode()) {
-        const MoviePlayerPtr player = std::exchange(moviePlayerController_, nullptr);
-        if (player) player->stop();
+        stopAndDropPlayer();
         tell(delegate_, &XMoviePlayerDelegate::dismissVideo);
     }
+    clearEndedAd();
+}
+
+// The ad holds the player and has not been dismissed.
+bool XMPMoviePlayer::isAdRunning() const { return iCounterForAdDisplay_ == 1; }
+
+// While the device is locked the host's content waits for the return to the
+// foreground, so the host's own video does not start behind the lock screen.
+bool XMPMoviePlayer::isHandBackHeld() const { return isDeviceLocked_ || isHibernationDone_; }
+
+// An ad that ends while the device is locked, whatever ended it, keeps
+// hearing the return to the foreground, which gives the host its content
+// back; its lock timer has nothing left to end.
+void XMPMoviePlayer::stopObservingEndedAd() {
+    if (isDeviceLocked_) isHibernationDone_ = true;
+    cancelLockTimer();
+    deregisterNotifications();
+}
+
+void XMPMoviePlayer::stopAndDropPlayer() {
+    const MoviePlayerPtr player = std::exchange(moviePlayerController_, nullptr);
+    if (player) player->stop();
+}
+
+// Without a recorded URL the ad never took the player, whose content stays.
+void XMPMoviePlayer::restoreHostContent() {
+    const MoviePlayerPtr player = moviePlayerController_;
+    if (!player) return;
+    if (originalURL_) {
+        player->setContentURL(std::nullopt);
+        player->setContentURL(originalURL_);
+    }
+    player->setControlStyle(platform::kMovieControlStyleEmbedded);
+}
+
+void XMPMoviePlayer::giveHostContentBack() {
+    restoreHostContent();
+    tell(delegate_, &XMoviePlayerDelegate::playerPrerollDidFinishWithPlayer, this, moviePlayerController_);
+}
+
+void XMPMoviePlayer::clearEndedAd() {
     ++iCounterForAdDisplay_;
     bShowSkipAdLabel_ = false;
     removeButtonsFromPlayerView();
     killTimer();
-}
-
-// Without a recorded URL the ad never took the player, whose content stays.
-void XMPMoviePlayer::giveHostContentBack() {
-    const MoviePlayerPtr player = moviePlayerController_;
-    if (player) {
-        if (originalURL_) {
-            player->setContentURL(std::nullopt);
-            player->setContentURL(originalURL_);
-        }
-        player->setControlStyle(platform::kMovieControlStyleEmbedded);
-    }
-    tell(delegate_, &XMoviePlayerDelegate::playerPrerollDidFinishWithPlayer, this, player);
 }
 
 void XMPMoviePlayer::removeButtonsFromPlayerView() {
@@ -756,20 +777,144 @@ void XMPMoviePlayer::releaseMemory() {
     playerInstance_.reset();
     skipOffset_.reset();
     if (isInterstitialMode()) moviePlayerController_.reset();
+    cancelLockTimer();
     deregisterNotifications();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 // --- Device lock, return to the foreground, memory warning, connectivity ---
-// Not handled yet: the ad plays on through each of these, and a dismissal
-// made while the flags say "locked" keeps the host's content for later.
 
-void XMPMoviePlayer::onDeviceScreenLock() { BZ_LOG_SCOPE(); }
+// The system calls this at once, on the thread that reports the lock: it
+// hands the lock to the main thread and returns without waiting.
+void XMPMoviePlayer::onDeviceLockcomplete(const std::weak_ptr<XMPMoviePlayer>& observer) {
+    platform::postToMain([observer] {
+        if (const auto strong = observer.lock()) strong->onDeviceScreenLock();
+    });
+}
 
-void XMPMoviePlayer::didEnterForeground(const Notification&) { BZ_LOG_SCOPE(); }
+// A lock that reaches the main thread after the ad ended has nothing to end;
+// a repeated lock keeps the grace period already running.
+void XMPMoviePlayer::onDeviceScreenLock() {
+    if (!isAdRunning()) return;
+    if (isDeviceLocked_ && hibernationTimer_ && hibernationTimer_->isValid()) return;
+    isDeviceLocked_ = true;
+    beginLockBackgroundTask();
+    startLockTimer();
+}
 
-void XMPMoviePlayer::didReceiveMemoryWarningNotification(const Notification&) { BZ_LOG_SCOPE(); }
+// Keeps the app running while the lock timer waits; the task ends when the
+// system lets it expire.
+void XMPMoviePlayer::beginLockBackgroundTask() {
+    auto& application = platform::Application::sharedApplication();
+    const auto task = std::make_shared<platform::BackgroundTaskIdentifier>(platform::kBackgroundTaskInvalid);
+    *task = application.beginBackgroundTaskWithExpirationHandler([task] {
+        platform::Application::sharedApplication().endBackgroundTask(*task);
+        *task = platform::kBackgroundTaskInvalid;
+    });
+}
 
-void XMPMoviePlayer::internetAccessChanged(const Notification&) { BZ_LOG_SCOPE(); }
+// A one-shot on the main loop, so the dismissal it may make runs on the main
+// thread like every other.
+void XMPMoviePlayer::startLockTimer() {
+    cancelLockTimer();
+    const std::weak_ptr<XMPMoviePlayer> weakSelf = self();
+    hibernationTimer_ = platform::Timer::scheduled(
+        kLockGracePeriod, false,
+        [weakSelf] {
+            if (const auto strong = weakSelf.lock()) strong->afterDeviceScreenLockTimerFinish();
+        },
+        weakSelf);
+}
+
+void XMPMoviePlayer::cancelLockTimer() {
+    if (!hibernationTimer_) return;
+    hibernationTimer_->invalidate();
+    hibernationTimer_.reset();
+}
+
+// Still locked: the ad ends, and a preroll waits for the return to the
+// foreground to give the host its content back.
+void XMPMoviePlayer::afterDeviceScreenLockTimerFinish() {
+    if (!isDeviceLocked_ || !isAdRunning()) return;
+    isHibernationDone_ = true;
+    dismissAdTapped();
+}
+
+void XMPMoviePlayer::didEnterForeground(const Notification&) {
+    BZ_LOG_SCOPE();
+    const auto keepAlive = self();
+    if (isDeviceLocked_ && isHibernationDone_) {
+        giveHostContentBackAfterLock();
+    } else {
+        restartIfUnprepared();
+    }
+    resumeIfAllowed();
+    // Cleared before the timer is cancelled: a timer that fires regardless finds the device unlocked.
+    isDeviceLocked_ = false;
+    cancelLockTimer();
+}
+
+// The ad is over; only the hand-back held for this moment is left to do.
+void XMPMoviePlayer::giveHostContentBackAfterLock() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this,
+                                                                 platform::kApplicationWillEnterForegroundNotification);
+    isHibernationDone_ = false;
+    if (isPreroll()) giveHostContentBack();
+}
+
+// The system may have dropped the prepared video meanwhile: the ad goes into
+// the player again, without playing by itself. The host's URL recorded at
+// the first takeover stays.
+void XMPMoviePlayer::restartIfUnprepared() {
+    const MoviePlayerPtr player = moviePlayerController_;
+    if (player && player->isPreparedToPlay()) return;
+    deregisterNotifications();
+    if (player) player->setShouldAutoplay(false);
+    playAdWithPlayer();
+}
+
+// A video paused by a click-through plays on only when the slot keeps video
+// ads open after one.
+void XMPMoviePlayer::resumeIfAllowed() {
+    const MoviePlayerPtr player = moviePlayerController_;
+    if (!player) return;
+    const int state = player->playbackState();
+    if (state != platform::kMoviePlaybackStatePaused && state != platform::kMoviePlaybackStateStopped) return;
+    const bool dismissOnClickThrough = slotConfiguration_ && slotConfiguration_->dismissVideoOnClickThrough;
+    if (!dismissOnClickThrough) player->play();
+}
+
+void XMPMoviePlayer::didReceiveMemoryWarningNotification(const Notification&) {
+    BZ_LOG_SCOPE();
+    dismissAdOnMemoryWarning();
+}
+
+// The ordinary dismissal with its own reports, leaving the in-app browser alone.
+void XMPMoviePlayer::dismissAdOnMemoryWarning() {
+    BZ_LOG_SCOPE();
+    const auto keepAlive = self();
+    stopObservingEndedAd();
+    if (isPreroll()) {
+        if (!isHandBackHeld()) {
+            restoreHostContent();
+            tell(delegate_, &XMoviePlayerDelegate::playerDismissOnMemoryWarning, this);
+            tell(delegate_, &XMoviePlayerDelegate::playerPrerollDidFinishWithPlayer, this, moviePlayerController_);
+        }
+    } else if (isInterstitialMode()) {
+        stopAndDropPlayer();
+        tell(delegate_, &XMoviePlayerDelegate::dismissVideoOnMemoryWarning);
+    }
+    clearEndedAd();
+}
+
+// A prepared video plays on without the network; one still being prepared
+// cannot arrive and the ad ends. Regaining the network changes nothing.
+void XMPMoviePlayer::internetAccessChanged(const Notification& notification) {
+    BZ_LOG_SCOPE();
+    // Read as text and then as a number, so a missing value counts as no access.
+    const std::string available = notification.userInfo.text(XInternetAccessAvailableKey).value_or("(null)");
+    const bool prepared = moviePlayerController_ && moviePlayerController_->isPreparedToPlay();
+    if (platform::intValue(available) == 0 && !prepared) dismissAdTapped();
+}
 
 }  // namespace brontalzel

@@ -41,8 +41,16 @@ struct XVASTAd;
 // out once the duration is known, from `skipOffset` ("25%", "00:00:05.50",
 // anything else: at once) or, without one, from the slot's settings.
 //
-// Main thread only. Every notification, timer and control callback keeps the
-// wrapper alive until it returns, so the delegate may drop it from inside.
+// The ad also ends when the device stays locked for 30 seconds, on a memory
+// warning, and when the network goes before the video is prepared. An ad
+// that ends while the device is locked gives a preroll's content back only
+// on the return to the foreground, which also resumes or restarts an ad that
+// is still running.
+//
+// Main thread only; the device-lock event may come on any thread and is
+// handed to the main thread. Every notification, timer and control callback
+// keeps the wrapper alive until it returns, so the delegate may drop it from
+// inside.
 class XMPMoviePlayer : public platform::View {
 public:
     using MoviePlayerPtr = std::shared_ptr<platform::MoviePlayerController>;
@@ -187,13 +195,30 @@ private:
 
     void oneTap();
     void layOutInterstitialPlayer();
+
+    // Dismissal.
+    bool isAdRunning() const;
+    bool isHandBackHeld() const;
+    void stopObservingEndedAd();
+    void stopAndDropPlayer();
+    void restoreHostContent();
     void giveHostContentBack();
+    void clearEndedAd();
     void removeButtonsFromPlayerView();
+    void dismissAdOnMemoryWarning();
 
     // Device lock, return to the foreground, memory warning, connectivity:
     // registered and removed with the other observers.
+    static void onDeviceLockcomplete(const std::weak_ptr<XMPMoviePlayer>& observer);
     void onDeviceScreenLock();
+    void beginLockBackgroundTask();
+    void startLockTimer();
+    void cancelLockTimer();
+    void afterDeviceScreenLockTimerFinish();
     void didEnterForeground(const platform::Notification& notification);
+    void giveHostContentBackAfterLock();
+    void restartIfUnprepared();
+    void resumeIfAllowed();
     void didReceiveMemoryWarningNotification(const platform::Notification& notification);
     void internetAccessChanged(const platform::Notification& notification);
 
@@ -225,10 +250,14 @@ private:
     platform::Rect skipButtonPlacementRect_;
     bool isAdPlayedForFirstTime_ = false;
     bool isPaused_ = false;
-    // Shared with work off the main thread, hence atomic.
+    // A lock was heard and the app has not yet come back to the foreground.
+    // Kept atomic: the lock event starts off the main thread.
     std::atomic<bool> isDeviceLocked_{false};
+    // The ad ended while the device was locked: the preroll's hand-back
+    // waits for the return to the foreground.
     std::atomic<bool> isHibernationDone_{false};
     std::shared_ptr<platform::Timer> timer_;
+    // The pending 30-second lock timer.
     std::shared_ptr<platform::Timer> hibernationTimer_;
     std::shared_ptr<platform::TapGestureRecognizer> doubleFingerTap_;
     std::shared_ptr<platform::GestureRecognizerDelegate> tapDelegate_;
