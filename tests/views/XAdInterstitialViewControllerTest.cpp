@@ -16,6 +16,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 #include "richmedia/XMRAIDEventEmitter.h"
+#include "richmedia/XMRAIDExpandProperties.h"
 #include "richmedia/XMRAIDOrientationProperties.h"
 #include "vast/XMPMoviePlayer.h"
 #include "vast/XVASTVideoView.h"
@@ -373,6 +374,35 @@ TEST_F(XAdInterstitialViewControllerTest, TheDevicesMemoryWarningDismissesReleas
     // An empty controller: loads go nowhere.
     controller->loadWithDomainName("ads.example", "page", "pos");
     EXPECT_EQ(seam->loadCount(), 0u);
+}
+
+// --- What the ad view itself sends ---
+
+TEST_F(XAdInterstitialViewControllerTest, TheAdsCommandsReachTheControllerThroughItsAdView) {
+    present();
+    interstitialView()->setMobileAdSubTypes(XMobileAdSubTypeRichMediaInterstitial);
+    XMRAIDOrientationProperties rules;
+    rules.allowOrientationChange = false;
+    rules.forceOrientation = XMRAIDForceOrientationLandscape;
+    interstitialView()->setOrientationPropertiesWith(rules, nullptr);
+    EXPECT_EQ(controller->supportedInterfaceOrientations(), 24u);
+
+    interstitialView()->setExpandPropertiesWithDict(XMRAIDExpandProperties{});
+    EXPECT_TRUE(controller->closeButton());
+
+    interstitialView()->collapseToFrame(platform::Rect());
+    EXPECT_EQ(interstitialHost.events, Strings{"dismissed"});
+    RunLoop::main().drain();
+    EXPECT_FALSE(presented());
+}
+
+TEST_F(XAdInterstitialViewControllerTest, ADeviceLockMakesTheAdViewDismissTheControllerShowingIt) {
+    present();
+    interstitialView()->setMobileAdSubTypes(XMobileAdSubTypeRichMediaInterstitial);
+    interstitialView()->onDeviceScreenLock();
+    RunLoop::main().drain();
+    EXPECT_FALSE(presented());
+    EXPECT_TRUE(interstitialHost.events.empty());
 }
 
 // --- Relays ---
