@@ -297,8 +297,6 @@ private:
     void putWebViewBack();
     void collapseInline();
     void reportResizeError(const char* message);
-    std::optional<platform::Rect> resizeRectangle(const XMRAIDResizeProperties& properties,
-                                                  const platform::View& host);
     void showResized(const platform::Rect& rectangle, const platform::Rect& closeControlFrame,
                      const std::shared_ptr<platform::View>& host);
     void tellHost(std::function<void(XAdView*)> XAdViewDelegate::*operation);
