@@ -1,21 +1,28 @@
 #include "richmedia/XWebViewAgent.h"
 
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 #include "delivery/ExtendNSLog.h"
 #include "delivery/XAdError.h"
 #include "delivery/XBundleManager.h"
 #include "delivery/XDeviceSupportProperties.h"
+#include "delivery/XViewFunctions.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/UrlEscape.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/WebView.h"
 #include "richmedia/XMRAIDEventEmitter.h"
+#include "richmedia/XPictureManager.h"
+#include "richmedia/XPictureManagerDelegate.h"
 #include "richmedia/XWebViewAgentAdView.h"
 
 namespace brontalzel {
@@ -56,6 +63,93 @@ constexpr const char* kOuterHTMLScript = "document.documentElement.outerHTML";
 constexpr int64_t kCannotShowURLCode = 101;
 constexpr int64_t kCancelledCode = -999;
 
+// The page's command words, compared exactly.
+constexpr const char* createCalenderCommand = "createCalendarEvent";
+constexpr const char* storePictureCommand = "storePicture";
+constexpr const char* EXPAND_COMMAND = "expand";
+constexpr const char* initCommand = "init";
+constexpr const char* CLOSE_COMMAND = "close";
+constexpr const char* expandPropCommand = "setExpandProperties";
+constexpr const char* setResizePropCommand = "setResizeProperties";
+constexpr const char* RESIZE_COMMAND = "resize";
+constexpr const char* OPEN_COMMAND = "open";
+constexpr const char* updateCurrentPositionCommand = "updateCurrentPosition";
+constexpr const char* setOrientationPropCommand = "setOrientationProperties";
+constexpr const char* playVideoCommand = "playVideo";
+
+constexpr const char* MRAIDBridgeArgEvent = "event";
+constexpr const char* kURLParameter = "url";
+constexpr const char* kUnknownCommandMessage = "The command requested is unknown";
+
+constexpr const char* kMRAIDScheme = "mraid";
+// Links of this scheme are the host app's own; the agent's delegate gets them.
+constexpr const char* kCustomURLScheme = "app";
+constexpr const char* kBlankPage = "about:blank";
+
+// An "sms:" link whose body the query decoding has turned back into plain
+// text; the body is escaped again so the link forms a URL.
+constexpr std::string_view kSMSBodyMarker = "&body=";
+constexpr std::string_view kSMSScheme = "sms:";
+
+// A click on one of these goes to the ad view's click action; the App Store
+// web links go to its click-through.
+enum class ClickAction { Dialler, SMS, Email, Browser, FaceTime };
+struct ClickPrefix {
+    std::string_view prefix;
+    ClickAction action;
+};
+constexpr std::array<ClickPrefix, 8> kClickPrefixes = {{
+    {"tel:", ClickAction::Dialler},
+    {"sms:", ClickAction::SMS},
+    {"mailto:", ClickAction::Email},
+    {"https://itunes.apple.com/", ClickAction::Browser},
+    {"https://apps.apple.com/", ClickAction::Browser},
+    {"http://itunes.apple.com/", ClickAction::Browser},
+    {"http://apps.apple.com/", ClickAction::Browser},
+    {"facetime:", ClickAction::FaceTime},
+}};
+
+bool isWebAddress(std::string_view text) {
+    return text.starts_with("http://") || text.starts_with("https://");
+}
+
+// The URL of a navigation. The page may hand over a text that forms no URL
+// as it stands (a blank in a parameter); the engine escapes it, as a browser
+// does before it navigates.
+std::optional<platform::Url> navigationURL(const std::string& text) {
+    if (std::optional<platform::Url> url = platform::Url::parse(text)) return url;
+    return platform::Url::parse(platform::percentEscape(text));
+}
+
+// The scheme exactly as written (Url keeps it lower-cased).
+std::string schemeAsWritten(const platform::Url& url) {
+    const std::string& text = url.absoluteString();
+    const size_t colon = text.find(':');
+    return colon == std::string::npos ? std::string() : text.substr(0, colon);
+}
+
+std::optional<std::string> parameter(const std::map<std::string, std::string>& parameters, const char* key) {
+    const auto found = parameters.find(key);
+    if (found == parameters.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<platform::Url> urlParameter(const std::map<std::string, std::string>& parameters) {
+    const std::optional<std::string> text = parameter(parameters, kURLParameter);
+    return text ? platform::Url::parse(*text) : std::nullopt;
+}
+
+std::string withSMSBodyEscaped(const std::string& link) {
+    const size_t body = link.find(kSMSBodyMarker);
+    if (body == std::string::npos || link.find(kSMSScheme) == std::string::npos) return link;
+    return link.substr(0, body) + std::string(kSMSBodyMarker) +
+           platform::percentEscapeQueryValue(std::string_view(link).substr(body + kSMSBodyMarker.size()));
+}
+
+bool isRedirectContent(XMobileAdSubType subType) {
+    return subType == XMobileAdSubTypeRedirectHTMLBanner || subType == XMobileAdSubTypeRedirectInterstitial;
+}
+
 bool isFeatureAvailable(const XDeviceSupportProperties::Features& features, const char* key) {
     const auto found = features.find(key);
     return found != features.end() && found->second;
@@ -90,6 +184,7 @@ void XWebViewAgent::setUp(std::weak_ptr<WebViewAgentDelegate> delegate) {
     delegate_ = std::move(delegate);
     makeWebView();
     eventEmitter_ = XMRAIDEventEmitter::create();
+    makePictureManager();
     observeInterstitialOrientation();
     makeTapRecognizer();
     isMetaRefreshExist_ = false;
@@ -127,6 +222,20 @@ void XWebViewAgent::makeWebView() {
     webView_->setDelegate(webViewDelegate_);
 }
 
+std::shared_ptr<XWebViewAgent> XWebViewAgent::sharedAgent() {
+    return std::static_pointer_cast<XWebViewAgent>(shared_from_this());
+}
+
+void XWebViewAgent::makePictureManager() {
+    const std::weak_ptr<XWebViewAgent> weakSelf = sharedAgent();
+    pictureManagerDelegate_ = std::make_shared<XPictureManagerDelegate>();
+    pictureManagerDelegate_->pictureManagerDidFailToStorePictureWithError =
+        [weakSelf](XPictureManager* manager, const platform::Error& error) {
+            if (const auto self = weakSelf.lock()) self->pictureManagerDidFailToStorePictureWithError(manager, error);
+        };
+    pictureManager_ = XPictureManager::create(pictureManagerDelegate_);
+}
+
 void XWebViewAgent::makeTapRecognizer() {
     const std::weak_ptr<XWebViewAgent> weakSelf = std::static_pointer_cast<XWebViewAgent>(shared_from_this());
     singleTap_ = platform::TapGestureRecognizer::create(weakSelf, [weakSelf](platform::TapGestureRecognizer& tap) {
@@ -135,6 +244,14 @@ void XWebViewAgent::makeTapRecognizer() {
     singleTap_->setNumberOfTapsRequired(1);
     // Its questions all answer yes, so the page's own taps go on working.
     gestureDelegate_ = std::make_shared<platform::GestureRecognizerDelegate>();
+    gestureDelegate_->gestureRecognizerShouldReceiveTouch = [](platform::TapGestureRecognizer&,
+                                                               const platform::Touch&) {
+        return gestureRecognizerShouldReceiveTouch();
+    };
+    gestureDelegate_->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer =
+        [](platform::TapGestureRecognizer&, platform::TapGestureRecognizer&) {
+            return gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer();
+        };
     singleTap_->setDelegate(gestureDelegate_);
     webView_->addGestureRecognizer(singleTap_);
 }
@@ -229,7 +346,40 @@ std::string XWebViewAgent::HTMLWithJavaScriptBridge(const std::string& html, con
 bool XWebViewAgent::webViewShouldStartLoadWithRequest(const std::shared_ptr<platform::WebView>&,
                                                       const platform::WebRequest& request, int navigationType) {
     BZ_DEBUG_LOG("\n\nURL: %s, navigation type: %d", request.urlText.c_str(), navigationType);
+    const std::string& address = request.urlText;
+    if (request.scheme() == kMRAIDScheme) {
+        handleCommandWithURL(navigationURL(address));
+        return false;
+    }
+    if (isWebAddress(address) && navigationType == platform::kWebViewNavigationTypeLinkClicked) {
+        openUrl(navigationURL(address));
+        return false;
+    }
+    if (isClickAfterTap(request, navigationType)) {
+        openUrl(navigationURL(address));
+        return false;
+    }
     userTappedWebView_ = false;
+    return true;
+}
+
+// A script that moves the main document right after a tap stands for a
+// link the user clicked; a frame's navigation does not. The tap is spent
+// either way. Content reached by a redirect moves by itself and never counts.
+bool XWebViewAgent::isClickAfterTap(const platform::WebRequest& request, int navigationType) {
+    const auto adView = xadViewInstance();
+    if (adView && isRedirectContent(adView->mobileAdSubTypes())) return false;
+    if (!userTappedWebView_ || navigationType != platform::kWebViewNavigationTypeOther ||
+        request.urlText == kBlankPage) {
+        return false;
+    }
+    userTappedWebView_ = false;
+    if (request.urlText != request.mainDocumentURLText) return false;
+    if (isMetaRefreshExist_) {
+        // The page said it moves on by itself: let that through once.
+        isMetaRefreshExist_ = false;
+        return false;
+    }
     return true;
 }
 
@@ -351,6 +501,183 @@ platform::Size XWebViewAgent::screenSizeIncludingStatusBar(bool includingStatusB
         std::swap(size.width, size.height);
     }
     return size;
+}
+
+// --- The page's commands ---
+
+void XWebViewAgent::handleCommandWithURL(const std::optional<platform::Url>& url) {
+    BZ_LOG_SCOPE();
+    const auto keepAlive = sharedAgent();
+    const std::string command = url ? url->host().value_or("") : std::string();
+    const std::map<std::string, std::string> parameters =
+        dictionaryFromQueryString(url ? url->query() : std::nullopt);
+    BZ_DEBUG_LOG("\n\nCommand: %s, parameters: %zu", command.c_str(), parameters.size());
+    if (handleUserInteractionCommand(command, parameters)) return;
+    dispatchCommand(command, parameters);
+}
+
+std::map<std::string, std::string> XWebViewAgent::dictionaryFromQueryString(const std::optional<std::string>& query) {
+    std::map<std::string, std::string> parameters;
+    if (!query) return parameters;
+    for (const std::string& piece : platform::split(*query, "&")) {
+        const std::vector<std::string> parts = platform::split(piece, "=");
+        parameters[parts.front()] = platform::percentDecode(parts.back()).value_or(parts.back());
+    }
+    return parameters;
+}
+
+bool XWebViewAgent::handleUserInteractionCommand(const std::string& command,
+                                                 const std::map<std::string, std::string>& parameters) {
+    BZ_LOG_SCOPE();
+    if (command == createCalenderCommand) {
+        createCalenderEvent(parameter(parameters, MRAIDBridgeArgEvent));
+        return true;
+    }
+    if (command == storePictureCommand) {
+        if (pictureManager_) pictureManager_->storePicture(parameters);
+        return true;
+    }
+    return false;
+}
+
+void XWebViewAgent::dispatchCommand(const std::string& command,
+                                    const std::map<std::string, std::string>& parameters) {
+    const auto adView = xadViewInstance();
+    if (command == EXPAND_COMMAND) {
+        expandToFrameWithUrl(std::nullopt);
+        eventEmitter_->setState(XMRAIDStateExpanded, webView_);
+    } else if (command == initCommand) {
+        handleInit();
+    } else if (command == CLOSE_COMMAND) {
+        closeAdWithUrl(std::nullopt);
+        eventEmitter_->setState(XMRAIDStateDefault, webView_);
+    } else if (command == expandPropCommand) {
+        expandParametersDict_ = XMRAIDExpandProperties::propertiesFromArgs(parameters);
+        if (adView) adView->setExpandPropertiesWithDict(*expandParametersDict_);
+    } else if (command == setResizePropCommand) {
+        resizeParametersDict_ = XMRAIDResizeProperties::propertiesFromArgs(parameters);
+    } else if (command == RESIZE_COMMAND) {
+        resizeAdWithUrl(resizeParametersDict_);
+    } else if (command == OPEN_COMMAND) {
+        const std::optional<std::string> link = parameter(parameters, kURLParameter);
+        openUrl(link ? platform::Url::parse(withSMSBodyEscaped(*link)) : std::nullopt);
+    } else if (command == updateCurrentPositionCommand) {
+        updateCurrentPosition();
+    } else if (command == setOrientationPropCommand) {
+        orientationParametersDict_ = XMRAIDOrientationProperties::propertiesFromArgs(parameters);
+        setOrientationPropertiesWith(*orientationParametersDict_);
+    } else if (command == playVideoCommand) {
+        handlePlayVideoWithURL(urlParameter(parameters));
+    } else {
+        reportUnknownCommand(command);
+    }
+}
+
+void XWebViewAgent::reportUnknownCommand(const std::string& command) {
+    BZ_DEBUG_LOG("\n\nUnknown command: %s", command.c_str());
+    eventEmitter_->reportErrorMessage(kUnknownCommandMessage, command, webView_);
+}
+
+void XWebViewAgent::handleInit() {
+    BZ_LOG_SCOPE();
+    if (const auto adView = xadViewInstance()) adView->handleInitMRAIDAdWithWebView(sharedAgent(), eventEmitter_);
+}
+
+void XWebViewAgent::expandToFrameWithUrl(const std::optional<platform::Url>& /*url*/) {
+    BZ_LOG_SCOPE();
+    const auto adView = xadViewInstance();
+    const auto host = adView ? adView->adHostView() : nullptr;
+    defaultFrame_ = host ? host->frame() : platform::Rect();
+
+    const platform::Rect area = XApplicationFrame();
+    double width = expandParametersDict_ ? static_cast<double>(expandParametersDict_->width) : 0.0;
+    double height = expandParametersDict_ ? static_cast<double>(expandParametersDict_->height) : 0.0;
+    if (width > area.width()) width = area.width();
+    if (height > area.height()) height = area.height();
+    const platform::Rect frame(area.x() + std::floor((area.width() - width) / 2),
+                               area.y() + std::floor((area.height() - height) / 2), width, height);
+    // Without orientation properties the page has not allowed turning.
+    const bool isCustomClose = expandParametersDict_ && expandParametersDict_->useCustomClose;
+    const bool isOrientationAllowed = orientationParametersDict_ && orientationParametersDict_->allowOrientationChange;
+    BZ_DEBUG_LOG("\n\nExpand frame: %.0f %.0f %.0f %.0f", frame.x(), frame.y(), frame.width(), frame.height());
+    if (adView) adView->expandToFrame(frame, isCustomClose, isOrientationAllowed, sharedAgent());
+}
+
+void XWebViewAgent::closeAdWithUrl(const std::optional<platform::Url>& /*url*/) {
+    BZ_LOG_SCOPE();
+    if (const auto adView = xadViewInstance()) adView->collapseToFrame(defaultFrame_);
+}
+
+void XWebViewAgent::resizeAdWithUrl(const std::optional<XMRAIDResizeProperties>& properties) {
+    BZ_LOG_SCOPE();
+    if (const auto adView = xadViewInstance()) adView->resizeAd(properties);
+}
+
+void XWebViewAgent::setOrientationPropertiesWith(const XMRAIDOrientationProperties& properties) {
+    BZ_LOG_SCOPE();
+    if (const auto adView = xadViewInstance()) adView->setOrientationPropertiesWith(properties, sharedAgent());
+}
+
+void XWebViewAgent::updateCurrentPosition() {
+    BZ_LOG_SCOPE();
+    if (const auto adView = xadViewInstance()) adView->updateCurrentPositionOfWebView(sharedAgent());
+}
+
+void XWebViewAgent::handlePlayVideoWithURL(const std::optional<platform::Url>& url) {
+    BZ_LOG_SCOPE();
+    if (const auto adView = xadViewInstance()) adView->handlePlayVideoWithURL(url);
+}
+
+void XWebViewAgent::createCalenderEvent(const std::optional<std::string>& event) {
+    BZ_LOG_SCOPE();
+    if (const auto adView = xadViewInstance()) adView->createCalenderEvent(sharedAgent(), event);
+}
+
+// --- Clicks ---
+
+void XWebViewAgent::openUrl(const std::optional<platform::Url>& url) {
+    BZ_LOG_SCOPE();
+    const auto keepAlive = sharedAgent();
+    if (handleClickCommandsWithUrl(url)) return;
+    const auto adView = xadViewInstance();
+    if (adView && adView->slotConfiguration()) adView->openUrlInBrowser(url);
+}
+
+bool XWebViewAgent::handleClickCommandsWithUrl(const std::optional<platform::Url>& url) {
+    BZ_LOG_SCOPE();
+    customURLArray_ = {kCustomURLScheme};
+    if (url && schemeAsWritten(*url) == kCustomURLScheme) {
+        if (const auto delegate = this->delegate(); delegate && delegate->webViewOpenCustomURL) {
+            delegate->webViewOpenCustomURL(*url);
+        }
+        return true;
+    }
+    const auto adView = xadViewInstance();
+    return adView && url && openClickAction(adView, *url);
+}
+
+bool XWebViewAgent::openClickAction(const std::shared_ptr<XWebViewAgentAdView>& adView, const platform::Url& url) {
+    const std::string& text = url.absoluteString();
+    for (const ClickPrefix& click : kClickPrefixes) {
+        if (!text.starts_with(click.prefix)) continue;
+        switch (click.action) {
+            case ClickAction::Dialler: adView->openDiallerWithUrl(url); break;
+            case ClickAction::SMS: adView->sendSMSWithUrl(url); break;
+            case ClickAction::Email: adView->sendEmailWithUrl(url); break;
+            case ClickAction::Browser: adView->openUrlInBrowser(url); break;
+            case ClickAction::FaceTime: adView->makeFaceTimeCallWithUrl(url); break;
+        }
+        return true;
+    }
+    return false;
+}
+
+// --- Store picture ---
+
+void XWebViewAgent::pictureManagerDidFailToStorePictureWithError(XPictureManager* /*manager*/,
+                                                                 const platform::Error& error) {
+    BZ_LOG_SCOPE();
+    eventEmitter_->reportErrorMessage(error.localizedDescription, storePictureCommand, webView_);
 }
 
 }  // namespace brontalzel

@@ -27,7 +27,9 @@ struct WebViewDelegate;
 }  // namespace platform
 
 class XMRAIDEventEmitter;
+class XPictureManager;
 class XWebViewAgentAdView;
+struct XPictureManagerDelegate;
 
 // Posted by the interstitial controller when it turns; every agent then takes
 // its superview's frame.
@@ -38,6 +40,10 @@ inline constexpr const char* XAdInterstitialOrientationDidChangeNotification = "
 // finished load, tells the page its MRAID environment. Once per HTML load it
 // asks its delegate whether the rendered ad may be shown, and only then puts
 // the web view into the ad view.
+//
+// It is also the page's way out: every navigation passes its policy, which
+// carries out the page's "mraid://" commands, turns the user's clicks into
+// the ad view's click actions or click-through, and lets the rest load.
 //
 // The ad view owns the agent (as a subview); the agent holds the ad view and
 // its delegate weakly. Main thread only. Every web view callback keeps the
@@ -83,6 +89,10 @@ public:
     static bool isMatchingRegexFoundWithSearchText(const std::string& pattern, const std::string& text);
 
     // --- The web view's delegate operations ---
+    // The navigation policy: "mraid" URLs are commands and never load; a
+    // clicked web link, or the main document moved by script right after a
+    // tap, is a click and never loads (a meta refresh is let through once);
+    // everything else loads. A tap counts for one navigation at most.
     bool webViewShouldStartLoadWithRequest(const std::shared_ptr<platform::WebView>& webView,
                                            const platform::WebRequest& request, int navigationType);
     void webViewDidStartLoad(const std::shared_ptr<platform::WebView>& webView);
@@ -90,11 +100,54 @@ public:
     // Codes 101 and -999 are dropped, whatever the domain.
     void webViewDidFailLoadWithError(const std::shared_ptr<platform::WebView>& webView, const platform::Error& error);
 
+    // --- The page's commands ("mraid://word?key=value&...") ---
+    // Carries out the command the URL's host names, with the parameters of
+    // its query; a word it does not know (or no word) is answered with the
+    // page's error event. Container commands go to the ad view and are
+    // skipped without one; "expand" and "close" set the page's state anyway.
+    void handleCommandWithURL(const std::optional<platform::Url>& url);
+    // Every "&" piece of the query: the key before its first "=" as written,
+    // the value after its last "=" percent-decoded (a "+" stays; escapes that
+    // do not decode as UTF-8 are kept as written). A later key wins; a piece
+    // without "=" maps to itself. No query gives no parameters.
+    static std::map<std::string, std::string> dictionaryFromQueryString(const std::optional<std::string>& query);
+    // The commands that need the user's part (calendar, picture); true when
+    // the command was one of them.
+    bool handleUserInteractionCommand(const std::string& command,
+                                      const std::map<std::string, std::string>& parameters);
+    void handleInit();
+    // The ad view is asked to expand to the page's expand size, no larger
+    // than the application frame and centred in it. The URL is not used.
+    void expandToFrameWithUrl(const std::optional<platform::Url>& url);
+    // Back to the frame the ad had when the last expand began. The URL is not used.
+    void closeAdWithUrl(const std::optional<platform::Url>& url);
+    void resizeAdWithUrl(const std::optional<XMRAIDResizeProperties>& properties);
+    void setOrientationPropertiesWith(const XMRAIDOrientationProperties& properties);
+    void updateCurrentPosition();
+    void handlePlayVideoWithURL(const std::optional<platform::Url>& url);
+    void createCalenderEvent(const std::optional<std::string>& event);
+
+    // --- Clicks ---
+    // A click out of the ad: a custom link or a click action when it is one,
+    // else the ad view's click-through (only when the ad view has a slot
+    // configuration). A missing URL still reaches the click-through, which
+    // opens nothing.
+    void openUrl(const std::optional<platform::Url>& url);
+    // "app" links go to the delegate; "tel:", "sms:", "mailto:", App Store
+    // and "facetime:" links to the ad view. True when the click was taken.
+    bool handleClickCommandsWithUrl(const std::optional<platform::Url>& url);
+
+    // --- The store-picture action's failures, told to the page ---
+    void pictureManagerDidFailToStorePictureWithError(XPictureManager* manager, const platform::Error& error);
+
     // The interstitial turned: the agent takes its superview's frame.
     void orientationDidChange();
     // The recogniser's action: a tap that ended is remembered for the next
     // navigation decision.
     void handleTap(platform::TapGestureRecognizer& recognizer);
+    // The tap recogniser sees every touch and works alongside the page's own.
+    static bool gestureRecognizerShouldReceiveTouch() { return true; }
+    static bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer() { return true; }
 
     // --- Properties ---
     std::shared_ptr<WebViewAgentDelegate> delegate() const { return delegate_.lock(); }
@@ -103,6 +156,7 @@ public:
     std::shared_ptr<XWebViewAgentAdView> xadViewInstance() const { return xadViewInstance_.lock(); }
     void setXadViewInstance(std::weak_ptr<XWebViewAgentAdView> adView) { xadViewInstance_ = std::move(adView); }
     const std::shared_ptr<XMRAIDEventEmitter>& eventEmitter() const { return eventEmitter_; }
+    const std::shared_ptr<XPictureManager>& pictureManager() const { return pictureManager_; }
     const std::optional<XMRAIDExpandProperties>& expandParametersDict() const { return expandParametersDict_; }
     void setExpandParametersDict(std::optional<XMRAIDExpandProperties> p) { expandParametersDict_ = std::move(p); }
     const std::optional<XMRAIDResizeProperties>& resizeParametersDict() const { return resizeParametersDict_; }
@@ -137,7 +191,14 @@ private:
     void setUp(std::weak_ptr<WebViewAgentDelegate> delegate);
     void makeWebView();
     void makeTapRecognizer();
+    void makePictureManager();
     void observeInterstitialOrientation();
+    std::shared_ptr<XWebViewAgent> sharedAgent();
+
+    bool isClickAfterTap(const platform::WebRequest& request, int navigationType);
+    void dispatchCommand(const std::string& command, const std::map<std::string, std::string>& parameters);
+    void reportUnknownCommand(const std::string& command);
+    bool openClickAction(const std::shared_ptr<XWebViewAgentAdView>& adView, const platform::Url& url);
 
     void reportNothingToLoad(const char* reason);
     void decideRendering(const std::shared_ptr<platform::WebView>& webView);
@@ -150,6 +211,8 @@ private:
     std::shared_ptr<platform::WebViewDelegate> webViewDelegate_;
     std::weak_ptr<XWebViewAgentAdView> xadViewInstance_;
     std::shared_ptr<XMRAIDEventEmitter> eventEmitter_;
+    std::shared_ptr<XPictureManager> pictureManager_;
+    std::shared_ptr<XPictureManagerDelegate> pictureManagerDelegate_;
     std::optional<XMRAIDExpandProperties> expandParametersDict_;
     std::optional<XMRAIDResizeProperties> resizeParametersDict_;
     std::optional<XMRAIDOrientationProperties> orientationParametersDict_;

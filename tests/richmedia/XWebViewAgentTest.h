@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "delivery/XAdSlotConfiguration.h"
+#include "delivery/XMobileAdSubType.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Url.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/EventStore.h"
 #include "platform/ui/Application.h"
@@ -16,6 +20,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 #include "richmedia/RichMediaTest.h"
+#include "richmedia/XMRAIDEventEmitter.h"
 #include "richmedia/WebViewAgentDelegate.h"
 #include "richmedia/XWebViewAgent.h"
 #include "richmedia/XWebViewAgentAdView.h"
@@ -34,6 +39,86 @@ public:
     XPlacementType placement = XPlacementTypeInline;
 };
 
+// The ad view that writes down, as text, every call the agent's commands
+// and clicks make on it: "self" stands for the agent under test (and its
+// emitter), "none" for a missing URL, event or property object. `onCall`
+// runs inside each call (to tear the agent down from there).
+class RecordingAdView : public HostAdView {
+public:
+    using HostAdView::HostAdView;
+
+    XMobileAdSubType mobileAdSubTypes() const override { return subType; }
+    std::shared_ptr<XAdSlotConfiguration> slotConfiguration() const override { return slot; }
+
+    void handleInitMRAIDAdWithWebView(const AgentPtr& agent,
+                                      const std::shared_ptr<XMRAIDEventEmitter>& emitter) override {
+        const bool ownEmitter = agent && emitter == agent->eventEmitter();
+        record("handleInitMRAIDAdWithWebView(" + who(agent) + ", " + (ownEmitter ? "its emitter" : "other") + ")");
+    }
+    void expandToFrame(const platform::Rect& frame, bool isCustomClose, bool isOrientationAllowed,
+                       const AgentPtr& agent) override {
+        record("expandToFrame(" + text(frame) + ", " + yesNo(isCustomClose) + ", " + yesNo(isOrientationAllowed) +
+               ", " + who(agent) + ")");
+    }
+    void collapseToFrame(const platform::Rect& frame) override { record("collapseToFrame(" + text(frame) + ")"); }
+    void setExpandPropertiesWithDict(const XMRAIDExpandProperties& properties) override {
+        record("setExpandPropertiesWithDict(" + properties.description() + ")");
+    }
+    void resizeAd(const std::optional<XMRAIDResizeProperties>& properties) override {
+        record("resizeAd(" + (properties ? properties->description() : std::string("none")) + ")");
+    }
+    void setOrientationPropertiesWith(const XMRAIDOrientationProperties& properties, const AgentPtr& agent) override {
+        record("setOrientationPropertiesWith(" + properties.description() + ", " + who(agent) + ")");
+    }
+    void updateCurrentPositionOfWebView(const AgentPtr& agent) override {
+        record("updateCurrentPositionOfWebView(" + who(agent) + ")");
+    }
+    void openUrlInBrowser(const std::optional<platform::Url>& url) override {
+        record("openUrlInBrowser(" + text(url) + ")");
+    }
+    void openDiallerWithUrl(const std::optional<platform::Url>& url) override {
+        record("openDiallerWithUrl(" + text(url) + ")");
+    }
+    void sendSMSWithUrl(const std::optional<platform::Url>& url) override {
+        record("sendSMSWithUrl(" + text(url) + ")");
+    }
+    void sendEmailWithUrl(const std::optional<platform::Url>& url) override {
+        record("sendEmailWithUrl(" + text(url) + ")");
+    }
+    void makeFaceTimeCallWithUrl(const std::optional<platform::Url>& url) override {
+        record("makeFaceTimeCallWithUrl(" + text(url) + ")");
+    }
+    void handlePlayVideoWithURL(const std::optional<platform::Url>& url) override {
+        record("handlePlayVideoWithURL(" + text(url) + ")");
+    }
+    void createCalenderEvent(const AgentPtr& agent, const std::optional<std::string>& event) override {
+        record("createCalenderEvent(" + who(agent) + ", " + event.value_or("none") + ")");
+    }
+
+    std::weak_ptr<XWebViewAgent> agentUnderTest;
+    XMobileAdSubType subType = XMobileAdSubTypeRichMediaBanner;
+    std::shared_ptr<XAdSlotConfiguration> slot = XAdSlotConfiguration::create();
+    std::vector<std::string> calls;
+    std::function<void()> onCall;
+
+private:
+    void record(std::string call) {
+        calls.push_back(std::move(call));
+        if (onCall) onCall();
+    }
+    std::string who(const AgentPtr& agent) const {
+        if (!agent) return "none";
+        return agent == agentUnderTest.lock() ? "self" : "other";
+    }
+    static std::string yesNo(bool value) { return value ? "YES" : "NO"; }
+    static std::string text(const std::optional<platform::Url>& url) {
+        return url ? url->absoluteString() : std::string("none");
+    }
+    static std::string text(const platform::Rect& r) {
+        return platform::formatC("(%g,%g,%g,%g)", r.x(), r.y(), r.width(), r.height());
+    }
+};
+
 // Hears the agent and writes down what it heard. The render question is
 // implemented only while `renderAnswer` holds a value; the hooks run inside
 // the callbacks (to tear the agent down from there).
@@ -48,6 +133,18 @@ public:
             events.push_back("fail");
             errors.push_back(error);
             if (onFail) onFail();
+        };
+        hearCustomLinks(true);
+    }
+
+    // The custom-link operation, implemented or not.
+    void hearCustomLinks(bool implemented) {
+        if (!implemented) {
+            protocol_->webViewOpenCustomURL = nullptr;
+            return;
+        }
+        protocol_->webViewOpenCustomURL = [this](const platform::Url& url) {
+            events.push_back("custom " + url.absoluteString());
         };
     }
 

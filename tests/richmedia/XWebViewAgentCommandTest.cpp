@@ -1,0 +1,330 @@
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "delivery/XViewFunctions.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/WebView.h"
+#include "richmedia/XMRAIDEventEmitter.h"
+#include "richmedia/XPictureManager.h"
+#include "richmedia/XWebViewAgentTest.h"
+
+namespace brontalzel {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Parameters = std::map<std::string, std::string>;
+
+constexpr const char* kExpanded = "mraid.setState('expanded');";
+constexpr const char* kDefault = "mraid.setState('default');";
+
+// An agent whose page sends commands, in a recording ad view: a 320 by 50
+// banner at (0, 0) of a 320 by 480 screen whose status bar is 20 high, so
+// the application frame is (0, 20, 320, 460).
+class WebViewAgentCommandTest : public test::WebViewAgentTest {
+protected:
+    void SetUp() override {
+        WebViewAgentTest::SetUp();
+        platform::AlertView::reset();
+        adView = std::make_shared<test::RecordingAdView>(platform::Rect(0, 0, 320, 50));
+        adView->agentUnderTest = agent;
+        adView->view->addSubview(agent);
+        agent->setXadViewInstance(adView);
+    }
+    void TearDown() override {
+        platform::AlertView::reset();
+        adView.reset();
+        WebViewAgentTest::TearDown();
+    }
+
+    // The page navigates to the command URL; the navigation never loads.
+    void send(const std::string& url, int navigationType = platform::kWebViewNavigationTypeOther) {
+        const std::shared_ptr<platform::WebView> webView = agentWebView();
+        EXPECT_FALSE(webView->navigate(url, navigationType)) << url;
+        platform::RunLoop::main().drain();
+    }
+
+    Strings sent() const { return agentWebView()->evaluatedScripts(); }
+
+    std::shared_ptr<test::RecordingAdView> adView;
+};
+
+TEST_F(WebViewAgentCommandTest, TheApplicationFrameIsBelowTheStatusBar) {
+    EXPECT_EQ(XApplicationFrame(), platform::Rect(0, 20, 320, 460));
+}
+
+struct CommandCase {
+    const char* url;
+    Strings calls;
+    Strings statements;
+};
+
+TEST_F(WebViewAgentCommandTest, DispatchesEachCommandWithExactlyItsParameters) {
+    // In this order: "close" before any expand, "resize" before any resize properties.
+    const std::vector<CommandCase> cases = {
+        {"mraid://init", {"handleInitMRAIDAdWithWebView(self, its emitter)"}, {}},
+        {"mraid://close", {"collapseToFrame((0,0,0,0))"}, {kDefault}},
+        {"mraid://expand", {"expandToFrame((160,250,0,0), NO, NO, self)"}, {kExpanded}},
+        {"mraid://resize", {"resizeAd(none)"}, {}},
+        {"mraid://setExpandProperties?width=300&height=250&useCustomClose=true&other=1",
+         {"setExpandPropertiesWithDict({width:300,height:250,useCustomClose:true})"},
+         {}},
+        {"mraid://setResizeProperties?width=300&height=60&offsetX=5&offsetY=-5&customClosePosition=center"
+         "&allowOffscreen=true",
+         {},
+         {}},
+        {"mraid://updateCurrentPosition", {"updateCurrentPositionOfWebView(self)"}, {}},
+        {"mraid://setOrientationProperties?allowOrientationChange=false&forceOrientation=landscape",
+         {"setOrientationPropertiesWith({allowOrientationChange:false,forceOrientation:'landscape'}, self)"},
+         {}},
+        {"mraid://playVideo?url=http%3A%2F%2Fvideo.example%2Fclip.mp4",
+         {"handlePlayVideoWithURL(http://video.example/clip.mp4)"},
+         {}},
+        {"mraid://playVideo", {"handlePlayVideoWithURL(none)"}, {}},
+        {"mraid://playVideo?url=not%20a%20url", {"handlePlayVideoWithURL(none)"}, {}},
+        {"mraid://createCalendarEvent?event=%7B%22description%22%3A%22Sale%22%7D&other=x",
+         {"createCalenderEvent(self, {\"description\":\"Sale\"})"},
+         {}},
+        {"mraid://createCalendarEvent", {"createCalenderEvent(self, none)"}, {}},
+        {"mraid://open?url=http%3A%2F%2Fads.example%2Flanding", {"openUrlInBrowser(http://ads.example/landing)"}, {}},
+        {"mraid://open", {"openUrlInBrowser(none)"}, {}},
+        // A decoded blank forms no URL.
+        {"mraid://open?url=http%3A%2F%2Fads.example%2Fa%20b", {"openUrlInBrowser(none)"}, {}},
+        // The path and the fragment are not part of the command.
+        {"mraid://updateCurrentPosition/more#part", {"updateCurrentPositionOfWebView(self)"}, {}},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.url);
+        adView->calls.clear();
+        agentWebView()->clearEvaluatedScripts();
+        send(c.url);
+        EXPECT_EQ(adView->calls, c.calls);
+        EXPECT_EQ(sent(), c.statements);
+    }
+}
+
+TEST_F(WebViewAgentCommandTest, AnswersAnUnknownCommandWithTheErrorEvent) {
+    const struct {
+        const char* url;
+        const char* statement;
+    } cases[] = {
+        {"mraid://foo", "mraid.fireErrorEvent('The command requested is unknown','foo');"},
+        {"mraid://Expand", "mraid.fireErrorEvent('The command requested is unknown','Expand');"},
+        {"mraid://OPEN?url=http%3A%2F%2Fa.example", "mraid.fireErrorEvent('The command requested is unknown','OPEN');"},
+        // No command word at all: the action is empty.
+        {"mraid:expand", "mraid.fireErrorEvent('The command requested is unknown','');"},
+        {"mraid://", "mraid.fireErrorEvent('The command requested is unknown','');"},
+        // The page's word reaches its string literal unchanged.
+        {"mraid://it's", "mraid.fireErrorEvent('The command requested is unknown','it\\'s');"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        agentWebView()->clearEvaluatedScripts();
+        send(c.url);
+        EXPECT_EQ(sent(), Strings{c.statement});
+        EXPECT_TRUE(adView->calls.empty());
+    }
+}
+
+TEST_F(WebViewAgentCommandTest, NeverLoadsACommandWhateverTheNavigationType) {
+    for (int type = platform::kWebViewNavigationTypeLinkClicked; type <= platform::kWebViewNavigationTypeOther;
+         ++type) {
+        SCOPED_TRACE(type);
+        adView->calls.clear();
+        send("mraid://updateCurrentPosition", type);
+        EXPECT_EQ(adView->calls, Strings{"updateCurrentPositionOfWebView(self)"});
+    }
+    EXPECT_FALSE(agentWebView()->isLoading());
+}
+
+struct ExpandCase {
+    const char* properties;  // the query of "setExpandProperties", none: never sent
+    const char* orientation;  // the query of "setOrientationProperties", none: never sent
+    const char* expected;
+};
+
+TEST_F(WebViewAgentCommandTest, ExpandsToThePageSizeCentredInTheApplicationFrame) {
+    const std::vector<ExpandCase> cases = {
+        {nullptr, nullptr, "expandToFrame((160,250,0,0), NO, NO, self)"},
+        {"width=1000&height=1000", nullptr, "expandToFrame((0,20,320,460), NO, NO, self)"},
+        {"width=300&height=250", nullptr, "expandToFrame((10,125,300,250), NO, NO, self)"},
+        // Odd margins are rounded down.
+        {"width=301&height=251", nullptr, "expandToFrame((9,124,301,251), NO, NO, self)"},
+        // Only the larger side is clamped; a negative size passes through.
+        {"width=-50&height=2000", nullptr, "expandToFrame((185,20,-50,460), NO, NO, self)"},
+        {"width=320&height=460&useCustomClose=true", nullptr, "expandToFrame((0,20,320,460), YES, NO, self)"},
+        {"useCustomClose=TRUE", nullptr, "expandToFrame((160,250,0,0), NO, NO, self)"},
+        // A fresh orientation object allows turning; only "false" forbids it.
+        {nullptr, "", "expandToFrame((160,250,0,0), NO, YES, self)"},
+        {nullptr, "allowOrientationChange=false", "expandToFrame((160,250,0,0), NO, NO, self)"},
+    };
+    for (const ExpandCase& c : cases) {
+        SCOPED_TRACE(std::string(c.properties ? c.properties : "-") + " / " + (c.orientation ? c.orientation : "-"));
+        agent->setExpandParametersDict(std::nullopt);
+        agent->setOrientationParametersDict(std::nullopt);
+        if (c.properties) send(std::string("mraid://setExpandProperties?") + c.properties);
+        if (c.orientation) send(std::string("mraid://setOrientationProperties?") + c.orientation);
+        adView->calls.clear();
+        send("mraid://expand");
+        ASSERT_FALSE(adView->calls.empty());
+        EXPECT_EQ(adView->calls.back(), c.expected);
+    }
+}
+
+TEST_F(WebViewAgentCommandTest, ClosesToTheFrameTheAdHadWhenTheExpandBegan) {
+    adView->view->setFrame(platform::Rect(0, 430, 320, 50));
+    send("mraid://expand");
+    EXPECT_EQ(agent->defaultFrame(), platform::Rect(0, 430, 320, 50));
+    adView->view->setFrame(platform::Rect(0, 0, 320, 480));
+    adView->calls.clear();
+
+    send("mraid://close");
+    EXPECT_EQ(adView->calls, Strings{"collapseToFrame((0,430,320,50))"});
+    EXPECT_EQ(sent(), (Strings{kExpanded, kDefault}));
+    EXPECT_EQ(agent->eventEmitter()->state(), XMRAIDStateDefault);
+}
+
+TEST_F(WebViewAgentCommandTest, SetsExpandedAndDefaultWhateverTheAdViewDid) {
+    // The recording ad view refuses everything: the page hears the states anyway.
+    agent->eventEmitter()->setState(XMRAIDStateHidden, nullptr);
+    send("mraid://expand");
+    EXPECT_EQ(agent->eventEmitter()->state(), XMRAIDStateExpanded);
+    send("mraid://close");
+    EXPECT_EQ(agent->eventEmitter()->state(), XMRAIDStateDefault);
+    EXPECT_EQ(sent(), (Strings{kExpanded, kDefault}));
+}
+
+TEST_F(WebViewAgentCommandTest, KeepsTheLastPropertiesOfEachGroupWhole) {
+    send("mraid://resize");
+    send("mraid://setResizeProperties?width=300&height=60&offsetX=5&offsetY=-5&customClosePosition=center"
+         "&allowOffscreen=true");
+    send("mraid://resize");
+    // A later command without "width" resets the width.
+    send("mraid://setResizeProperties?height=70");
+    send("mraid://resize");
+    EXPECT_EQ(adView->calls,
+              (Strings{"resizeAd(none)",
+                       "resizeAd({width:300,height:60,customClosePosition:'center',offsetX:5,offsetY:-5,"
+                       "allowOffscreen:true})",
+                       "resizeAd({width:0,height:70,customClosePosition:'top-right',offsetX:0,offsetY:0,"
+                       "allowOffscreen:false})"}));
+
+    send("mraid://setExpandProperties?width=200&useCustomClose=true");
+    send("mraid://setOrientationProperties?forceOrientation=portrait");
+    ASSERT_TRUE(agent->expandParametersDict().has_value());
+    EXPECT_EQ(agent->expandParametersDict()->width, 200);
+    EXPECT_TRUE(agent->expandParametersDict()->useCustomClose);
+    ASSERT_TRUE(agent->orientationParametersDict().has_value());
+    EXPECT_EQ(agent->orientationParametersDict()->forceOrientation, XMRAIDForceOrientationPortrait);
+    EXPECT_TRUE(agent->orientationParametersDict()->allowOrientationChange);
+    EXPECT_TRUE(sent().empty()) << "the agent tells the page nothing of the properties";
+}
+
+TEST_F(WebViewAgentCommandTest, WithoutAnAdViewOnlyTheStatesPicturesAndErrorsRemain) {
+    agent->setXadViewInstance({});
+    for (const char* url : {"mraid://init", "mraid://expand", "mraid://close", "mraid://setExpandProperties?width=5",
+                            "mraid://resize", "mraid://open?url=tel%3A123", "mraid://updateCurrentPosition",
+                            "mraid://setOrientationProperties", "mraid://playVideo?url=http%3A%2F%2Fv.example",
+                            "mraid://createCalendarEvent?event=x", "mraid://storePicture", "mraid://foo"}) {
+        send(url);
+    }
+    EXPECT_TRUE(adView->calls.empty());
+    EXPECT_EQ(sent(), (Strings{kExpanded, kDefault, "mraid.fireErrorEvent('URI was not valid.','storePicture');",
+                               "mraid.fireErrorEvent('The command requested is unknown','foo');"}));
+    EXPECT_EQ(agent->defaultFrame(), platform::Rect());
+    EXPECT_EQ(agent->expandParametersDict()->width, 5) << "the properties are still kept";
+}
+
+TEST_F(WebViewAgentCommandTest, StorePictureGoesToThePictureManagerAndItsFailuresToThePage) {
+    send("mraid://storePicture");
+    EXPECT_EQ(sent(), Strings{"mraid.fireErrorEvent('URI was not valid.','storePicture');"});
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+
+    agentWebView()->clearEvaluatedScripts();
+    send("mraid://storePicture?url=http%3A%2F%2Fads.example%2Fa%20b.png");
+    ASSERT_NE(agent->pictureManager(), nullptr);
+    ASSERT_TRUE(agent->pictureManager()->imageURL().has_value());
+    EXPECT_EQ(agent->pictureManager()->imageURL()->absoluteString(), "http://ads.example/a%20b.png");
+    const auto alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(sent().empty());
+
+    ASSERT_TRUE(alerts.front()->clickButtonAtIndex(0));
+    platform::RunLoop::main().drain();
+    EXPECT_EQ(sent(), Strings{"mraid.fireErrorEvent('The user canceled the action.','storePicture');"});
+    EXPECT_TRUE(adView->calls.empty());
+}
+
+TEST_F(WebViewAgentCommandTest, EscapesTheSMSBodyOfAnOpenAgain) {
+    const struct {
+        const char* url;
+        const char* call;
+    } cases[] = {
+        {"mraid://open?url=sms%3A123%26body%3DHi%20there!", "sendSMSWithUrl(sms:123&body=Hi%20there%21)"},
+        {"mraid://open?url=sms%3A1%26body%3D100%25%20off%26more", "sendSMSWithUrl(sms:1&body=100%25%20off%26more)"},
+        {"mraid://open?url=sms%3A1%26body%3D%E2%82%AC", "sendSMSWithUrl(sms:1&body=%E2%82%AC)"},
+        // No "sms:" in it: left alone.
+        {"mraid://open?url=tel%3A123%26body%3Dx", "openDiallerWithUrl(tel:123&body=x)"},
+        // No "&body=": left alone.
+        {"mraid://open?url=sms%3A123%3Fbody%3DHi", "sendSMSWithUrl(sms:123?body=Hi)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        adView->calls.clear();
+        send(c.url);
+        EXPECT_EQ(adView->calls, Strings{c.call});
+    }
+}
+
+TEST_F(WebViewAgentCommandTest, SurvivesTheAdViewDroppingTheAgentInsideACommand) {
+    const std::shared_ptr<platform::WebView> webView = agentWebView();
+    adView->onCall = [this] {
+        agent->removeFromSuperview();
+        agent.reset();
+    };
+    EXPECT_FALSE(webView->navigate("mraid://close", platform::kWebViewNavigationTypeOther));
+    platform::RunLoop::main().drain();
+    EXPECT_EQ(agent, nullptr);
+    EXPECT_EQ(adView->calls, Strings{"collapseToFrame((0,0,0,0))"});
+    EXPECT_EQ(webView->evaluatedScripts(), Strings{kDefault}) << "the state is still sent";
+}
+
+struct QueryCase {
+    std::optional<std::string> query;
+    Parameters parameters;
+};
+
+TEST(WebViewAgentQueryTest, TurnsTheQueryIntoParameters) {
+    const std::vector<QueryCase> cases = {
+        {std::nullopt, {}},
+        {"", {{"", ""}}},
+        {"a=1&a=2", {{"a", "2"}}},
+        {"x", {{"x", "x"}}},
+        {"k=a%20b", {{"k", "a b"}}},
+        {"k=a+b", {{"k", "a+b"}}},
+        {"a=b=c", {{"a", "c"}}},
+        {"a=1&&b=2", {{"a", "1"}, {"", ""}, {"b", "2"}}},
+        {"a=", {{"a", ""}}},
+        {"=v", {{"", "v"}}},
+        // Keys stay as written; a piece without "=" decodes as a value.
+        {"%41=%41", {{"%41", "A"}}},
+        {"a%20b", {{"a%20b", "a b"}}},
+        {"k=%E2%82%AC", {{"k", "\xE2\x82\xAC"}}},
+        // Escapes that do not decode as UTF-8 are kept as written.
+        {"k=%FF", {{"k", "%FF"}}},
+        {"k=%zz&j=%", {{"k", "%zz"}, {"j", "%"}}},
+        {"url=http%3A%2F%2Fa.example%2F%3Fq%3D1%26r%3D2", {{"url", "http://a.example/?q=1&r=2"}}},
+    };
+    for (const QueryCase& c : cases) {
+        SCOPED_TRACE(c.query.value_or("(none)"));
+        EXPECT_EQ(XWebViewAgent::dictionaryFromQueryString(c.query), c.parameters);
+    }
+}
+
+}  // namespace
+}  // namespace brontalzel
