@@ -223,8 +223,11 @@ TEST_F(XAdViewExpandTest, TheCloseButtonSitsTopRightWithTheLibrarysImageUnlessTh
         EXPECT_EQ(button->imageForState(platform::kControlStateNormal) != nullptr, c.showsImage);
         const platform::Size size = button->frame().size;
         EXPECT_EQ(button->frame(), Rect(320 - size.width, 8, size.width, size.height));
-        if (c.showsImage) EXPECT_EQ(size, (platform::Size{48, 48})) << "sized to its image";
-        if (!c.showsImage) EXPECT_EQ(button->backgroundColor(), platform::Color::clearColor());
+        if (c.showsImage) {
+            EXPECT_EQ(size, (platform::Size{48, 48})) << "sized to its image";
+        } else {
+            EXPECT_EQ(button->backgroundColor(), platform::Color::clearColor());
+        }
         EXPECT_EQ(button->autoresizingMask(), 33u);
         EXPECT_EQ(button->accessibilityLabel(), "Close Interstitial Ad");
     }
