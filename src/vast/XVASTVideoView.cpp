@@ -98,6 +98,12 @@ std::shared_ptr<XLinear> linearOf(const std::shared_ptr<XCreative>& creative) {
     return creative ? creative->linearAds : nullptr;
 }
 
+// The linear record of the in-line ad's first creative; none without a creative.
+std::shared_ptr<XLinear> firstInlineLinear(const std::shared_ptr<XVASTAd>& root) {
+    const auto& creatives = inlineCreatives(root);
+    return creatives.empty() ? nullptr : linearOf(creatives.front());
+}
+
 const std::vector<std::shared_ptr<XMediaFile>>& mediaFilesOf(const std::shared_ptr<XCreative>& creative) {
     static const XVASTList<std::shared_ptr<XMediaFile>> none;
     const auto linear = linearOf(creative);
@@ -383,27 +389,19 @@ void XVASTVideoView::trackEventWithEventType(int32_t eventType) {
 
 XVASTText XVASTVideoView::skipOffSetFromVASTAd(const std::shared_ptr<XVASTAd>& root) {
     BZ_DEBUG_LOG("\n\n\nStart: %s", __func__);
-    const auto& creatives = inlineCreatives(root);
-    const auto linear = creatives.empty() ? nullptr : linearOf(creatives.front());
+    const auto linear = firstInlineLinear(root);
     XVASTText offset = linear ? linear->skipOffset : std::nullopt;
-    if (offset) {
-        BZ_DEBUG_LOG("\n\n\nEnd as skipOffSet found: %s", __func__);
-    } else {
-        BZ_DEBUG_LOG("\n\n\nEnd: %s", __func__);
-    }
+    if (offset) BZ_DEBUG_LOG("\n\n\nEnd as skipOffSet found: %s", __func__);
+    else BZ_DEBUG_LOG("\n\n\nEnd: %s", __func__);
     return offset;
 }
 
 XVASTText XVASTVideoView::durationFromVASTAd(const std::shared_ptr<XVASTAd>& root) {
     BZ_DEBUG_LOG("\n\n\nStart: %s", __func__);
-    const auto& creatives = inlineCreatives(root);
-    const auto linear = creatives.empty() ? nullptr : linearOf(creatives.front());
+    const auto linear = firstInlineLinear(root);
     XVASTText duration = linear ? linear->duration : std::nullopt;
-    if (duration) {
-        BZ_DEBUG_LOG("\n\n\nEnd as duration determined: %s", __func__);
-    } else {
-        BZ_DEBUG_LOG("\n\n\nEnd: %s", __func__);
-    }
+    if (duration) BZ_DEBUG_LOG("\n\n\nEnd as duration determined: %s", __func__);
+    else BZ_DEBUG_LOG("\n\n\nEnd: %s", __func__);
     return duration;
 }
 

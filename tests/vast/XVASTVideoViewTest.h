@@ -211,7 +211,10 @@ protected:
     // Made, checked and started on a document; the ad playing from 0.
     void startAd(int mode, const std::string& document) {
         makeView(mode);
-        const auto root = read(document);
+        startOn(read(document));
+    }
+    // The view made: its first media file checked and started on `root`.
+    void startOn(const std::shared_ptr<XVASTAd>& root) {
         const auto urls = view->videoURLFromVASTAd(root);
         ASSERT_FALSE(urls.empty());
         ASSERT_EQ(std::nullopt, view->startWithMediaFile(urls.front(), root));

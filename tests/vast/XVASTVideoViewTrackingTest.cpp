@@ -72,13 +72,8 @@ TEST_F(XVASTVideoViewTrackingTest, ACompanionOnlyFirstCreativeLeavesTheAdWithout
     const auto root = readChain(inlineDocument(creatives), {{"start", at("/t/wrapper-start")}});
     makeView(kInterstitial);
 
-    const auto urls = view->videoURLFromVASTAd(root);
-    ASSERT_FALSE(urls.empty());
-    ASSERT_EQ(std::nullopt, view->startWithMediaFile(urls.front(), root));
-    loop().drain();
+    startOn(root);
 
-    ASSERT_TRUE(adPlayer());
-    EXPECT_EQ(platform::kMoviePlaybackStatePlaying, adPlayer()->playbackState());
     EXPECT_FALSE(view->VASTResponseEventTrackingArray());
     // The wrapper makes its own from the slot settings once the duration is known.
     EXPECT_EQ(std::nullopt, view->skipOffSetFromVASTAd(root));
