@@ -74,6 +74,23 @@ platform::NotificationCenter::Handler forwardingTo(std::weak_ptr<XMPMoviePlayer>
     };
 }
 
+// A main-loop timer that runs the wrapper's member while the wrapper lives.
+std::shared_ptr<platform::Timer> scheduleTimer(const std::weak_ptr<XMPMoviePlayer>& weakSelf, double interval,
+                                               bool repeats, void (XMPMoviePlayer::*member)()) {
+    return platform::Timer::scheduled(
+        interval, repeats,
+        [weakSelf, member] {
+            if (const auto strong = weakSelf.lock()) ((*strong).*member)();
+        },
+        weakSelf);
+}
+
+void invalidateAndDrop(std::shared_ptr<platform::Timer>& timer) {
+    if (!timer) return;
+    timer->invalidate();
+    timer.reset();
+}
+
 // The delegate's operation when it has one; the delegate stays alive while it runs.
 template <typename Operation, typename... Arguments>
 void tell(const std::weak_ptr<XMoviePlayerDelegate>& weakDelegate, Operation XMoviePlayerDelegate::*operation,
@@ -404,20 +421,10 @@ void XMPMoviePlayer::moviePlayerLoadStateDidChange(const Notification&) { BZ_LOG
 
 void XMPMoviePlayer::startTimer() {
     killTimer();
-    const std::weak_ptr<XMPMoviePlayer> weakSelf = self();
-    timer_ = platform::Timer::scheduled(
-        kPollInterval, true,
-        [weakSelf] {
-            if (const auto strong = weakSelf.lock()) strong->updatePlaybackTime();
-        },
-        weakSelf);
+    timer_ = scheduleTimer(self(), kPollInterval, true, &XMPMoviePlayer::updatePlaybackTime);
 }
 
-void XMPMoviePlayer::killTimer() {
-    if (!timer_) return;
-    timer_->invalidate();
-    timer_.reset();
-}
+void XMPMoviePlayer::killTimer() { invalidateAndDrop(timer_); }
 
 void XMPMoviePlayer::updatePlaybackTime() {
     BZ_LOG_SCOPE();
@@ -817,20 +824,11 @@ void XMPMoviePlayer::beginLockBackgroundTask() {
 // thread like every other.
 void XMPMoviePlayer::startLockTimer() {
     cancelLockTimer();
-    const std::weak_ptr<XMPMoviePlayer> weakSelf = self();
-    hibernationTimer_ = platform::Timer::scheduled(
-        kLockGracePeriod, false,
-        [weakSelf] {
-            if (const auto strong = weakSelf.lock()) strong->afterDeviceScreenLockTimerFinish();
-        },
-        weakSelf);
+    hibernationTimer_ =
+        scheduleTimer(self(), kLockGracePeriod, false, &XMPMoviePlayer::afterDeviceScreenLockTimerFinish);
 }
 
-void XMPMoviePlayer::cancelLockTimer() {
-    if (!hibernationTimer_) return;
-    hibernationTimer_->invalidate();
-    hibernationTimer_.reset();
-}
+void XMPMoviePlayer::cancelLockTimer() { invalidateAndDrop(hibernationTimer_); }
 
 // Still locked: the ad ends, and a preroll waits for the return to the
 // foreground to give the host its content back.

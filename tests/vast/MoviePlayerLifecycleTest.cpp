@@ -169,9 +169,14 @@ TEST_F(MoviePlayerLifecycleTest, ALockShorterThanTheGracePeriodLeavesTheAdPlayin
     EXPECT_EQ(kAdVideo, contentOf(*hostPlayer));
     EXPECT_EQ(platform::kMoviePlaybackStatePlaying, hostPlayer->playbackState());
     EXPECT_EQ(1u, hostPlayer->view()->gestureRecognizers().size()) << "not set up a second time";
+
+    hostPlayer->endPlayback();
+    loop().drain();
+    EXPECT_EQ(1u, recorder->count("playerPrerollDidFinishWithPlayer")) << "unlocked again: nothing is held";
+    EXPECT_EQ(kHostVideo, contentOf(*hostPlayer));
 }
 
-TEST_F(MoviePlayerLifecycleTest, EachLockGetsItsOwnGracePeriodAndARepeatedReportChangesNothing) {
+TEST_F(MoviePlayerLifecycleTest, EachLockGetsItsOwnGracePeriod) {
     startAd(kInterstitial);
     loop().advance(5);
     recorder->clear();
@@ -181,13 +186,27 @@ TEST_F(MoviePlayerLifecycleTest, EachLockGetsItsOwnGracePeriodAndARepeatedReport
     reportLockFromAnotherThread();  // the same lock reported again
     loop().drain();
     loop().advance(5);
-    returnToForeground();  // at 15 s
+    returnToForeground();  // at 15 s, 10 s into the first lock
     loop().advance(10);
     lockDevice();  // at 25 s
     loop().advance(29.5);
     EXPECT_TRUE(recorder->callsWithoutCountdown().empty()) << "no earlier lock's timer ends the ad";
     loop().advance(0.5);
     EXPECT_EQ(Calls{"dismissVideo"}, recorder->callsWithoutCountdown());
+}
+
+TEST_F(MoviePlayerLifecycleTest, ARepeatedLockReportKeepsTheFirstGracePeriod) {
+    startAd(kInterstitial);
+    loop().advance(5);
+    recorder->clear();
+
+    lockDevice();
+    loop().advance(15);
+    reportLockFromAnotherThread();
+    loop().drain();
+    loop().advance(15);
+    EXPECT_EQ(Calls{"dismissVideo"}, recorder->callsWithoutCountdown()) << "30 seconds after the first report";
+    EXPECT_EQ(1u, application().runningBackgroundTaskCount());
 }
 
 TEST_F(MoviePlayerLifecycleTest, TheLockReportReturnsBeforeTheMainThreadHearsIt) {
