@@ -53,12 +53,31 @@ bool isRedirectAnswer(const XAdInfo& adInfo) {
            (!XAdManager::isNilString(adInfo.adType) && platform::equalsIgnoreCase(*adInfo.adType, kRedirectAdType));
 }
 
+// Non-overlapping occurrences.
+size_t countOccurrences(std::string_view text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 // Something to show: a value that is not empty either.
 bool hasContent(const std::optional<std::string>& text) {
     return !XAdManager::isNilString(text) && !text->empty();
 }
 
 }  // namespace
+
+// Every report goes through here: skipped when the delegate is gone or does
+// not implement the operation; the manager outlives the call even when the
+// delegate drops it from inside.
+template <typename Operation, typename... Arguments>
+void XAdManager::tellDelegate(Operation XAdManagerDelegate::*operation, Arguments&&... arguments) {
+    const auto keepAlive = shared_from_this();
+    const std::shared_ptr<XAdManagerDelegate> delegate = delegate_.lock();
+    if (delegate && (delegate.get()->*operation)) {
+        (delegate.get()->*operation)(std::forward<Arguments>(arguments)...);
+    }
+}
 
 std::shared_ptr<XAdManager> XAdManager::create(std::weak_ptr<XAdManagerAdView> adView,
                                                std::weak_ptr<XAdManagerDelegate> delegate) {
@@ -91,6 +110,9 @@ void XAdManager::makeCommunicator() {
     };
     communicatorDelegate_->serverCommunicatorDidReceiveEmptyAd = [weakSelf](XServerCommunicator* communicator) {
         if (auto self = weakSelf.lock()) self->serverCommunicatorDidReceiveEmptyAd(communicator);
+    };
+    communicatorDelegate_->dismissVastViewController = [weakSelf] {
+        if (auto self = weakSelf.lock()) self->dismissVastViewController();
     };
     serverCommunicator_ = XServerCommunicator::create(communicatorDelegate_);
 }
@@ -180,6 +202,7 @@ void XAdManager::beginResponse() {
     startedRedirectRequest_ = false;
     refusedFurtherRedirect_ = false;
     reportedRedirectEmptyAd_ = false;
+    reportedEmptyMarker_ = false;
     tracker_ = XAdTracker::create();
 }
 
@@ -301,6 +324,8 @@ void XAdManager::closeResponse(const std::shared_ptr<XAdInfo>& adInfo) {
                  "isMediationUseCase: %d",
                  isUseCaseHandled_, isRequestRedirected_, isWaitingForCompletion_, isMediationUseCase_);
     if (slotConfiguration_ && slotConfiguration_->instreamHTMLAd) return;
+    // The empty marker was reported as no ad already.
+    if (reportedEmptyMarker_) return;
 
     const bool redirectUnderWay = isRequestRedirected_ || startedRedirectRequest_;
     if (refusedFurtherRedirect_ || (!isUseCaseHandled_ && !isWaitingForCompletion_ && !redirectUnderWay)) {
@@ -395,6 +420,7 @@ void XAdManager::processImpressionTracking(const std::optional<std::string>& tex
     if (!text) return;
     const std::optional<platform::Url> url = platform::Url::parseReference(*text);
     if (!url) return;
+    if (!tracker_) tracker_ = XAdTracker::create();
     tracker_->setImpressionURL(url);
     tracker_->setImpressionURLs({*url});
     tracker_->setSlotConfiguration(slotConfiguration_);
@@ -405,22 +431,45 @@ void XAdManager::processImpressionTracking(const std::optional<std::string>& tex
 
 void XAdManager::loadImageAdTypeWithAdInfo(const std::shared_ptr<XAdInfo>& adInfo) {
     const auto keepAlive = shared_from_this();
-    if (const std::shared_ptr<XAdManagerRenderer> renderer = renderer_) {
-        renderer->loadImageAdTypeWithAdInfo(*this, adInfo);
+    BZ_LOG_SCOPE();
+    std::optional<platform::Url> clickThroughURL;
+    std::optional<platform::Url> imageURL;
+    if (adInfo) {
+        if (!isNilString(adInfo->clickTrackingURL)) clickThroughURL = platform::Url::parseReference(*adInfo->clickTrackingURL);
+        if (adInfo->fileURL) imageURL = platform::Url::parseReference(*adInfo->fileURL);
     }
+    observeForegroundThenOrientation();
+    showImage(imageURL, clickThroughURL);
 }
 
+// The dispatcher has already asked a banner to register.
 void XAdManager::loadImageAdTypeWithURL(const std::optional<platform::Url>& url) {
     const auto keepAlive = shared_from_this();
-    if (const std::shared_ptr<XAdManagerRenderer> renderer = renderer_) {
-        renderer->loadImageAdTypeWithURL(*this, url);
+    BZ_LOG_SCOPE();
+    std::optional<platform::Url> clickThroughURL;
+    if (!isNilString(clickThroughURL_)) clickThroughURL = urlFromEscapedText(*clickThroughURL_);
+    showImage(url, clickThroughURL);
+}
+
+void XAdManager::showImage(const std::optional<platform::Url>& imageURL,
+                           const std::optional<platform::Url>& clickThroughURL) {
+    platform::systemLog("\n\nImage Ad");
+    BZ_DEBUG_LOG("\n\nImage URL: %s, click-through URL: %s",
+                 imageURL ? imageURL->absoluteString().c_str() : "(null)",
+                 clickThroughURL ? clickThroughURL->absoluteString().c_str() : "(null)");
+    const std::shared_ptr<XAdManagerRenderer> renderer = renderer_;
+    if (renderer && renderer->showImageAd(*this, imageURL, clickThroughURL)) {
+        tellDelegate(&XAdManagerDelegate::refreshAd);
     }
 }
 
 void XAdManager::loadVastAdWithAdInfo(const std::shared_ptr<XAdInfo>& adInfo) {
     const auto keepAlive = shared_from_this();
+    BZ_LOG_SCOPE();
+    platform::systemLog("\n\nVAST Ad");
+    setSubType(isInterstitial() ? XMobileAdSubTypeVideoInterstitial : XMobileAdSubTypePreroll);
     if (const std::shared_ptr<XAdManagerRenderer> renderer = renderer_) {
-        renderer->loadVastAdWithAdInfo(*this, adInfo);
+        renderer->showVideoAd(*this, adInfo ? adInfo->text : std::nullopt);
     }
 }
 
@@ -429,15 +478,228 @@ void XAdManager::loadRichMediaAdWithAdInfo(const std::shared_ptr<XAdInfo>& adInf
     loadRichMediaAdWithAdInfo(adInfo, html, baseUrl_);
 }
 
-void XAdManager::loadRichMediaAdWithAdInfo(const std::shared_ptr<XAdInfo>& adInfo,
-                                           const std::optional<std::string>& html,
+void XAdManager::loadRichMediaAdWithAdInfo(const std::shared_ptr<XAdInfo>&, const std::optional<std::string>& html,
                                            const std::optional<platform::Url>& baseUrl) {
     const auto keepAlive = shared_from_this();
-    const std::shared_ptr<XAdManagerRenderer> renderer = renderer_;
-    if (renderer && renderer->loadRichMediaAdWithAdInfo(*this, adInfo, html, baseUrl)) {
-        isWaitingForCompletion_ = true;
-        isUseCaseHandled_ = true;
+    BZ_LOG_SCOPE();
+    if (slotConfiguration_ && slotConfiguration_->instreamHTMLAd) {
+        handInstreamHTMLToHost(html);
+        return;
     }
+    if (isEmptyGifString(html)) {
+        sendFailDelegateForEmptyGif();
+        return;
+    }
+    setRichMediaSubType();
+    observeForegroundThenOrientation();
+    const std::shared_ptr<XAdManagerRenderer> renderer = renderer_;
+    if (!renderer || !renderer->showRichMediaAd(*this, html, baseUrl)) return;
+    tellDelegate(&XAdManagerDelegate::refreshAd);
+    isWaitingForCompletion_ = true;
+    isUseCaseHandled_ = true;
+}
+
+// The host shows the HTML itself; nothing is rendered, flagged or refreshed.
+void XAdManager::handInstreamHTMLToHost(const std::optional<std::string>& html) {
+    const std::shared_ptr<XAdManagerDelegate> delegate = delegate_.lock();
+    if (!delegate || !delegate->adManagerHandleInstreamHTMLAdRequest) return;
+    delegate->adManagerHandleInstreamHTMLAdRequest(this, getHTMLWithImpressionURLEmbeddedInImage(html).value_or(""));
+}
+
+// Only a view that has no kind yet gets one: a redirect has written its own.
+void XAdManager::setRichMediaSubType() {
+    const std::shared_ptr<XAdManagerAdView> view = adView_.lock();
+    if (view && view->mobileAdSubTypes() != XMobileAdSubTypeNone) return;
+    if (isInterstitial()) {
+        setSubType(XMobileAdSubTypeRichMediaInterstitial);
+        platform::systemLog("Rich Media Ad - Interstitial");
+    } else {
+        setSubType(XMobileAdSubTypeRichMediaBanner);
+        platform::systemLog("Rich Media Ad - Banner");
+    }
+}
+
+void XAdManager::observeForegroundThenOrientation() {
+    if (const std::shared_ptr<XAdManagerAdView> view = adView_.lock()) {
+        view->setEnterForegroundNotification();
+        view->setOrientationNotification();
+    }
+}
+
+std::optional<std::string> XAdManager::getHTMLWithImpressionURLEmbeddedInImage(
+    const std::optional<std::string>& html) const {
+    if (isNilString(impressionTrackingURL_)) return html;
+    return html.value_or("(null)") + " <img src=\"" + *impressionTrackingURL_ +
+           "\" width=\"1\" height=\"1\" alt=\"\" />";
+}
+
+bool XAdManager::isEmptyGifString(const std::optional<std::string>& html) {
+    if (!html || html->empty()) return false;
+    const std::string lowered = platform::toLower(*html);
+    if (countOccurrences(lowered, "<a href") != 1) return false;
+    if (countOccurrences(lowered, "<img ") != 1) return false;
+    const size_t markers = countOccurrences(lowered, "/default/empty.gif");
+    return markers == 1 || markers == 2;
+}
+
+void XAdManager::sendFailDelegateForEmptyGif() {
+    BZ_LOG_SCOPE();
+    reportedEmptyMarker_ = true;
+    reportFailure(makeXAdError(XAdErrorMessage::EmptyGifResponse));
+}
+
+void XAdManager::trackImpressionURLs(std::vector<platform::Url> urls) {
+    BZ_LOG_SCOPE();
+    if (!tracker_) tracker_ = XAdTracker::create();
+    tracker_->setSlotConfiguration(slotConfiguration_);
+    tracker_->setImpressionURLs(std::move(urls));
+    tracker_->trackImpressions();
+}
+
+// --- Relays ---
+
+void XAdManager::dismissVastViewController() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::dismissVastVideoView);
+}
+
+void XAdManager::dismissVastViewControllerOnMemoryWarning() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::dismissVastVideoViewOnMemoryWarning);
+}
+
+void XAdManager::dismissVastInterstitialView() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::dismissVastVideoView);
+}
+
+void XAdManager::vastVideoAdDidLoad() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerDidLoad, this);
+}
+
+void XAdManager::vastVideoViewDidClickVideoWithURL(std::optional<platform::Url> url) {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerDidClickOnAdWithURL, this, std::move(url));
+}
+
+void XAdManager::vastVideoViewDismissOnMemoryWarning() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::prerollDidFinishOnMemoryWarning, this);
+}
+
+void XAdManager::prerollDidFinishWithPlayer(std::shared_ptr<platform::MoviePlayerController> player) {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::prerollDidFinishPlayingWithPlayer, std::move(player));
+}
+
+void XAdManager::vastVideoViewDidPauseVideo(double time) {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerDidPauseVideo, this, time);
+}
+
+void XAdManager::vastVideoViewDidResume(double time) {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerDidResume, this, time);
+}
+
+void XAdManager::vastVideoViewDidSkipVideo(double time) {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerDidSkipVideo, this, time);
+}
+
+void XAdManager::vastVideoViewDidFinishQuartile(int32_t quartile) {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerDidFinishQuartile, this, quartile);
+}
+
+void XAdManager::VASTVideoViewDidEnterFullScreen() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerDidEnterFullScreen, this);
+}
+
+void XAdManager::VASTVideoViewDidExitFullScreen() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerDidExitFullScreen, this);
+}
+
+void XAdManager::vastVideoViewDidRewind() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerDidRewind, this);
+}
+
+void XAdManager::vastVideoViewWillOpenInAppBrowser() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerWillOpenInAppBrowser, this);
+}
+
+void XAdManager::vastVideoViewWillLeaveApplication() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerWillLeaveAppliation, this);
+}
+
+void XAdManager::vastVideoViewDidCloseInAppBrowser() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerDidCloseInAppBrowser, this);
+}
+
+// Only a delegate that hears failures is told; what it hears is the end of
+// the preroll.
+void XAdManager::playerDidFinishWithErrorWithPlayer(const platform::Error& error,
+                                                    std::shared_ptr<platform::MoviePlayerController> player) {
+    BZ_LOG_SCOPE();
+    BZ_DEBUG_LOG("\n\nPlayer error: %s %lld", error.domain.c_str(), static_cast<long long>(error.code));
+    const std::shared_ptr<XAdManagerDelegate> delegate = delegate_.lock();
+    if (!delegate || !delegate->adManagerDidFailWithError) return;
+    tellDelegate(&XAdManagerDelegate::prerollDidFinishPlayingWithPlayer, std::move(player));
+}
+
+void XAdManager::webViewAgentDidFinishLoad() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerDidLoad, this);
+}
+
+void XAdManager::webViewAgentDidFailWithError(const platform::Error& error) {
+    BZ_LOG_SCOPE();
+    reportFailure(error);
+}
+
+void XAdManager::webViewAgentDidExpandAdToFrame(platform::Rect frame) {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adDidExpandToFrame, frame);
+}
+
+void XAdManager::webViewAgentDidCollapseAdToFrame(platform::Rect frame) {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adDidCollapseToFrame, frame);
+}
+
+bool XAdManager::webViewDidFinishRender(const std::shared_ptr<platform::WebView>& webView) {
+    const auto keepAlive = shared_from_this();
+    BZ_LOG_SCOPE();
+    isUseCaseHandled_ = true;
+    const std::shared_ptr<XAdManagerDelegate> delegate = delegate_.lock();
+    if (delegate && delegate->adManagerWebViewDidFinishRender) {
+        isUseCaseHandled_ = delegate->adManagerWebViewDidFinishRender(this, webView);
+    }
+    BZ_DEBUG_LOG("\n\nRendering allowed: %d", isUseCaseHandled_);
+    if (!isNilString(impressionTrackingURL_) && isUseCaseHandled_) processImpressionTracking(impressionTrackingURL_);
+    return isUseCaseHandled_;
+}
+
+void XAdManager::webViewOpenCustomURL(const platform::Url& url) {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerWebViewOpenCustomURL, this, url);
+}
+
+void XAdManager::xStandardBannerAdDidLoad() {
+    BZ_LOG_SCOPE();
+    tellDelegate(&XAdManagerDelegate::adManagerDidLoad, this);
+}
+
+void XAdManager::xStandardBannerAdDidFailWithErrorBannerView(const platform::Error& error) {
+    BZ_LOG_SCOPE();
+    reportFailure(error);
 }
 
 // --- Failure mapping and reports ---
@@ -465,13 +727,11 @@ bool XAdManager::delegateImplementsEmptyAd() const {
 }
 
 void XAdManager::reportEmptyAd() {
-    const std::shared_ptr<XAdManagerDelegate> delegate = delegate_.lock();
-    if (delegate && delegate->adManagerDidReceiveEmptyAd) delegate->adManagerDidReceiveEmptyAd(this);
+    tellDelegate(&XAdManagerDelegate::adManagerDidReceiveEmptyAd, this);
 }
 
 void XAdManager::reportFailure(std::optional<platform::Error> error) {
-    const std::shared_ptr<XAdManagerDelegate> delegate = delegate_.lock();
-    if (delegate && delegate->adManagerDidFailWithError) delegate->adManagerDidFailWithError(std::move(error));
+    tellDelegate(&XAdManagerDelegate::adManagerDidFailWithError, std::move(error));
 }
 
 }  // namespace brontalzel

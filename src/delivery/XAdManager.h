@@ -4,16 +4,20 @@
 #include "delivery/XAdManagerDelegate.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Url.h"
+#include "platform/ui/Geometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brontalzel {
 
 namespace platform {
 class MoviePlayerController;
-}
+class WebView;
+}  // namespace platform
 
 class XAdManagerRenderer;
 class XAdTracker;
@@ -55,14 +59,78 @@ public:
     void serverCommunicatorDidFailWithError(XServerCommunicator* communicator, std::optional<platform::Error> error);
     void serverCommunicatorDidReceiveEmptyAd(XServerCommunicator* communicator);
 
-    // --- Renderer hand-offs, forwarded to the renderer seam ---
+    // --- Renderer hand-offs ---
+    // Each writes what the ad view must know (kind, registrations) and asks
+    // the renderer to put the ad on screen; an image or HTML ad then asks the
+    // delegate for its refresh decision.
+    // An image named by an ordinary answer: its "FileUrl", its "ClkUrl".
     void loadImageAdTypeWithAdInfo(const std::shared_ptr<XAdInfo>& adInfo);
+    // An image reached by a redirect: `url` is the redirect request's own;
+    // the click-through is the load's carried click URL.
     void loadImageAdTypeWithURL(const std::optional<platform::Url>& url);
+    // A VAST video ad read from the record's text.
     void loadVastAdWithAdInfo(const std::shared_ptr<XAdInfo>& adInfo);
     // With the manager's current base URL.
     void loadRichMediaAdWithAdInfo(const std::shared_ptr<XAdInfo>& adInfo, const std::optional<std::string>& html);
+    // HTML or MRAID in a web view; for an instream slot, the HTML goes to the
+    // host instead; the server's empty marker is reported as no ad.
     void loadRichMediaAdWithAdInfo(const std::shared_ptr<XAdInfo>& adInfo, const std::optional<std::string>& html,
                                    const std::optional<platform::Url>& baseUrl);
+
+    // The HTML with a 1x1 image of the carried impression URL appended, when
+    // the load carries one; else the HTML unchanged.
+    std::optional<std::string> getHTMLWithImpressionURLEmbeddedInImage(const std::optional<std::string>& html) const;
+    // The ad server's empty marker: one link around one image whose source
+    // names "/default/empty.gif" (once or twice), in any case.
+    static bool isEmptyGifString(const std::optional<std::string>& html);
+    // Error 1002 "empty.gif file response received.".
+    void sendFailDelegateForEmptyGif();
+
+    // --- For the renderers ---
+    // Sends the failure when the delegate implements it.
+    void reportFailure(std::optional<platform::Error> error);
+    // Fires the URLs through the tracker of the current answer, with the
+    // manager's slot settings (a video ad's own impressions).
+    void trackImpressionURLs(std::vector<platform::Url> urls);
+
+    // --- Relays of the video view's reports (the sender is not passed on) ---
+    void dismissVastViewController();
+    void dismissVastViewControllerOnMemoryWarning();
+    // Nothing in the library calls it.
+    void dismissVastInterstitialView();
+    void vastVideoAdDidLoad();
+    void vastVideoViewDidClickVideoWithURL(std::optional<platform::Url> url);
+    void vastVideoViewDismissOnMemoryWarning();
+    // Carries the host's own player.
+    void prerollDidFinishWithPlayer(std::shared_ptr<platform::MoviePlayerController> player);
+    void vastVideoViewDidPauseVideo(double time);
+    void vastVideoViewDidResume(double time);
+    void vastVideoViewDidSkipVideo(double time);
+    void vastVideoViewDidFinishQuartile(int32_t quartile);
+    void VASTVideoViewDidEnterFullScreen();
+    void VASTVideoViewDidExitFullScreen();
+    void vastVideoViewDidRewind();
+    void vastVideoViewWillOpenInAppBrowser();
+    void vastVideoViewWillLeaveApplication();
+    void vastVideoViewDidCloseInAppBrowser();
+    // Tells the delegate the preroll is over, with the player, when it hears
+    // failures; the error is not passed on.
+    void playerDidFinishWithErrorWithPlayer(const platform::Error& error,
+                                            std::shared_ptr<platform::MoviePlayerController> player);
+
+    // --- Relays of the web view agent's reports ---
+    void webViewAgentDidFinishLoad();
+    void webViewAgentDidFailWithError(const platform::Error& error);
+    void webViewAgentDidExpandAdToFrame(platform::Rect frame);
+    void webViewAgentDidCollapseAdToFrame(platform::Rect frame);
+    // The render permission: the delegate's answer (yes when it does not
+    // answer); yes also fires the load's carried impression URL.
+    bool webViewDidFinishRender(const std::shared_ptr<platform::WebView>& webView);
+    void webViewOpenCustomURL(const platform::Url& url);
+
+    // --- Relays of the image banner view's reports ---
+    void xStandardBannerAdDidLoad();
+    void xStandardBannerAdDidFailWithErrorBannerView(const platform::Error& error);
 
     // No value: nil, or "(null)" in any case. The empty text and "<null>"
     // are values.
@@ -131,8 +199,16 @@ private:
 
     bool delegateImplementsEmptyAd() const;
     void reportEmptyAd();
-    // When the delegate implements it.
-    void reportFailure(std::optional<platform::Error> error);
+    // The delegate operation, when the delegate implements it, with the
+    // manager kept alive for the call.
+    template <typename Operation, typename... Arguments>
+    void tellDelegate(Operation XAdManagerDelegate::*operation, Arguments&&... arguments);
+
+    // Parts of the hand-offs.
+    void showImage(const std::optional<platform::Url>& imageURL, const std::optional<platform::Url>& clickThroughURL);
+    void handInstreamHTMLToHost(const std::optional<std::string>& html);
+    void setRichMediaSubType();
+    void observeForegroundThenOrientation();
 
     std::weak_ptr<XAdManagerAdView> adView_;
     std::weak_ptr<XAdManagerDelegate> delegate_;
@@ -156,6 +232,7 @@ private:
     bool startedRedirectRequest_ = false;   // this answer sent the load's redirect request
     bool refusedFurtherRedirect_ = false;   // this answer asked for a second redirect
     bool reportedRedirectEmptyAd_ = false;  // this answer was reported as an empty redirect
+    bool reportedEmptyMarker_ = false;      // this answer was the server's empty marker
 };
 
 }  // namespace brontalzel

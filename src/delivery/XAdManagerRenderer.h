@@ -2,38 +2,42 @@
 
 #include "platform/foundation/Url.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace brontalzel {
 
 class XAdManager;
-struct XAdInfo;
 
-// The hand-offs that put a classified answer on screen: the image banner
-// view, the VAST reader with its video view, the web view agent. Those live
-// in the subsystems built on this one, so the ad manager reaches them through
-// this seam, set by whoever makes the manager. Each call comes on the main
-// thread, from inside the manager's dispatch, with the manager that
-// classified the answer; the manager is kept alive for the call.
+// What puts a classified answer on screen: the image banner view, the VAST
+// reader with its video view, the web view agent. Those live in the
+// subsystems built on this one, so the ad manager reaches them through this
+// seam, set by whoever makes the manager. The manager has already written the
+// ad view's kind and registrations and does the reporting around each call;
+// a renderer makes the views, wires their reports back to the manager's
+// relays and reports its own failures through `reportFailure`.
+//
+// Each call comes on the main thread, from inside the manager's dispatch,
+// with the manager that classified the answer; the manager is kept alive for
+// the call.
 class XAdManagerRenderer {
 public:
     virtual ~XAdManagerRenderer() = default;
 
-    // An image ad named by an ordinary answer (its "FileUrl", its "ClkUrl").
-    virtual void loadImageAdTypeWithAdInfo(XAdManager& manager, const std::shared_ptr<XAdInfo>& adInfo) = 0;
-    // An image reached by a redirect: `url` is the redirect request's own
-    // URL; the click-through is the manager's carried click URL.
-    virtual void loadImageAdTypeWithURL(XAdManager& manager, const std::optional<platform::Url>& url) = 0;
-    // A VAST video ad read from the record's text.
-    virtual void loadVastAdWithAdInfo(XAdManager& manager, const std::shared_ptr<XAdInfo>& adInfo) = 0;
-    // HTML or MRAID (or, for an instream slot, HTML for the host). True when
-    // the page went to a web view: the answer then counts as handled and its
-    // impression waits for the render permission.
-    virtual bool loadRichMediaAdWithAdInfo(XAdManager& manager, const std::shared_ptr<XAdInfo>& adInfo,
-                                           const std::optional<std::string>& html,
-                                           const std::optional<platform::Url>& baseUrl) = 0;
+    // An image banner in place of what the ad view shows, loading `imageURL`;
+    // a tap opens `clickThroughURL`. False when there is no ad view to show
+    // it in.
+    virtual bool showImageAd(XAdManager& manager, const std::optional<platform::Url>& imageURL,
+                             const std::optional<platform::Url>& clickThroughURL) = 0;
+    // The VAST document `vastText` (and the wrapper documents it leads to):
+    // the video ad's own impressions, then its video view over what the ad
+    // view shows, started once its media file has been checked.
+    virtual void showVideoAd(XAdManager& manager, const std::optional<std::string>& vastText) = 0;
+    // The page in a web view agent in place of what the ad view shows. True
+    // when the page went to a web view: the answer then counts as handled and
+    // its impression waits for the render permission.
+    virtual bool showRichMediaAd(XAdManager& manager, const std::optional<std::string>& html,
+                                 const std::optional<platform::Url>& baseUrl) = 0;
 };
 
 }  // namespace brontalzel

@@ -1,12 +1,15 @@
 #include "views/XAdManagerSeam.h"
 
 #include "delivery/XAdManager.h"
+#include "views/XAdViewRenderer.h"
 
 namespace brontalzel {
 
 std::shared_ptr<XAdManager> XAdManagerSeam::makeAdManager(std::weak_ptr<XAdManagerAdView> adView,
                                                           std::weak_ptr<XAdManagerDelegate> delegate) {
-    return XAdManager::create(std::move(adView), std::move(delegate));
+    std::shared_ptr<XAdManager> manager = XAdManager::create(std::move(adView), std::move(delegate));
+    manager->setRenderer(XAdViewRenderer::create(manager));
+    return manager;
 }
 
 void XAdManagerSeam::loadAd(XAdManager& manager, const std::string& domainName, const std::string& pageName,

@@ -16,7 +16,8 @@ class XAdManagerSeam {
 public:
     virtual ~XAdManagerSeam() = default;
 
-    // A new manager serving `adView` and reporting to `delegate`.
+    // A new manager serving `adView` and reporting to `delegate`, with the
+    // renderer that shows its ads in that view.
     virtual std::shared_ptr<XAdManager> makeAdManager(std::weak_ptr<XAdManagerAdView> adView,
                                                       std::weak_ptr<XAdManagerDelegate> delegate);
     // Asks the manager for an ad; it answers through its delegate, possibly

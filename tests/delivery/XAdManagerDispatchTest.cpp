@@ -28,13 +28,28 @@ struct DispatchCase {
     bool redirected = false;
     bool instream = false;
     bool interstitial = false;
+    bool impUrl = true;  // the answer carries an "ImpUrl"
     unsigned implemented = kImplementsAll;
-    // Expected.
+    // Expected. In reports, "{imp}" stands for the impression URL.
     Strings handOffs = {};
     Strings viewEvents = {};
     Strings reports = {};
+    bool refresh = false;  // the delegate is asked for its refresh decision
     bool impression = false;
 };
+
+constexpr const char* kEmptyMarker =
+    "<A HREF=\"http://ads.example/c\"><IMG SRC=\"http://ads.example/default/empty.gif\" border=0></A>";
+constexpr const char* kEmptyMarkerFailure = "fail com.BrontalZel.BrontalZelSDK 1002 empty.gif file response received.";
+const std::string kPixel = " <img src=\"{imp}\" width=\"1\" height=\"1\" alt=\"\" />";
+// What an HTML hand-off asks of the view after the dispatcher's own asks.
+const Strings kAfterRedirectSubType = {"orientation", "foreground", "foreground", "orientation"};
+
+Strings withSubType(int subType, const Strings& after) {
+    Strings events = {"subType " + std::to_string(subType)};
+    events.insert(events.end(), after.begin(), after.end());
+    return events;
+}
 
 const std::vector<DispatchCase>& dispatchCases() {
     static const std::vector<DispatchCase> cases = {
@@ -44,8 +59,8 @@ const std::vector<DispatchCase>& dispatchCases() {
          .rtb = true,
          .implemented = kImplementsFailure,
          .reports = {kNoAdsFromServer}},
-        {.name = "RtbXmlGoesToVideo", .rtb = true, .adType = "text/xml", .text = kVast, .handOffs = {"vast"},
-         .impression = true},
+        {.name = "RtbXmlGoesToVideo", .rtb = true, .adType = "text/xml", .text = kVast,
+         .handOffs = {std::string("vast ") + kVast}, .viewEvents = {"subType 5"}, .impression = true},
         {.name = "RtbXmlCountsAsHandledEvenWhenNothingStarts",
          .rtb = true,
          .adType = "text/xml",
@@ -57,41 +72,65 @@ const std::vector<DispatchCase>& dispatchCases() {
          .adType = "application/x-bid",
          .text = "<b>bid</b>",
          .handOffs = {"html <b>bid</b>"},
-         .viewEvents = {"subType 2", "orientation", "foreground"}},
+         .viewEvents = {"subType 2", "orientation", "foreground", "foreground", "orientation"},
+         .refresh = true},
         {.name = "RtbTextInInterstitial",
          .rtb = true,
          .adType = "text/html",
          .text = "<b>bid</b>",
          .interstitial = true,
          .handOffs = {"html <b>bid</b>"},
-         .viewEvents = {"subType 3"}},
+         .viewEvents = {"subType 3", "foreground", "orientation"},
+         .refresh = true},
+        {.name = "RtbEmptyMarkerIsNoAd", .rtb = true, .adType = "text/html", .text = kEmptyMarker,
+         .viewEvents = {"subType 2", "orientation", "foreground"}, .reports = {kEmptyMarkerFailure}},
         {.name = "RtbWithoutTextHasNoAd", .rtb = true, .adType = "text/html", .reports = {kNoAdsFromServer}},
-        {.name = "RtbInstreamNeverReports",
+        {.name = "RtbInstreamGoesToTheHostWithItsPixel",
          .rtb = true,
          .adType = "text/html",
          .text = "<b>bid</b>",
          .instream = true,
-         .handOffs = {"html <b>bid</b>"},
-         .viewEvents = {"subType 2", "orientation", "foreground"}},
+         .viewEvents = {"subType 2", "orientation", "foreground"},
+         .reports = {"instream <b>bid</b>" + kPixel}},
 
         // Ordinary answers.
         {.name = "HtmlWaitsForRenderPermission", .adType = "text/html", .text = "<p>ad</p>",
-         .handOffs = {"html <p>ad</p>"}},
+         .handOffs = {"html <p>ad</p>"}, .viewEvents = {"subType 2", "foreground", "orientation"}, .refresh = true},
+        {.name = "HtmlInInterstitial", .adType = "text/html", .text = "<p>ad</p>", .interstitial = true,
+         .handOffs = {"html <p>ad</p>"}, .viewEvents = {"subType 3", "foreground", "orientation"}, .refresh = true},
+        {.name = "EmptyMarkerIsNoAdWithoutImpression", .adType = "text/html", .text = kEmptyMarker,
+         .reports = {kEmptyMarkerFailure}},
+        {.name = "EmptyMarkerWithoutFailureOperationIsSilent",
+         .adType = "text/html",
+         .text = kEmptyMarker,
+         .implemented = kImplementsEmptyAd | kImplementsRelays},
+        {.name = "TwoLinksAreNoEmptyMarker",
+         .adType = "text/html",
+         .text = std::string(kEmptyMarker) + "<a href=\"x\">x</a>",
+         .handOffs = {"html " + std::string(kEmptyMarker) + "<a href=\"x\">x</a>"},
+         .viewEvents = {"subType 2", "foreground", "orientation"},
+         .refresh = true},
         {.name = "HtmlTypeIsExact", .adType = "text/HTML", .text = "<p>ad</p>", .reports = {kNoAdsFromServer}},
         {.name = "HtmlWithFileUrlGetsItAsBase",
          .adType = "text/html",
          .text = "<p>ad</p>",
          .fileUrl = "http://cdn.example/page dir/",
-         .handOffs = {"html <p>ad</p> base http://cdn.example/page%20dir/"}},
+         .handOffs = {"html <p>ad</p> base http://cdn.example/page%20dir/"},
+         .viewEvents = {"subType 2", "foreground", "orientation"},
+         .refresh = true},
         {.name = "ImageFiresAtHandOff",
          .adType = "image/png",
          .fileUrl = "http://cdn.example/b.png",
          .handOffs = {"image http://cdn.example/b.png"},
-         .viewEvents = {"subType 1", "foreground", "orientation"},
+         .viewEvents = {"subType 1", "foreground", "orientation", "foreground", "orientation"},
+         .refresh = true,
          .impression = true},
         {.name = "ImageTypeIsCaseSensitive", .adType = "IMAGE/png", .fileUrl = "http://cdn.example/b.png",
          .reports = {kNoAdsFromServer}},
-        {.name = "VastTextWithoutType", .text = kVast, .handOffs = {"vast"}, .impression = true},
+        {.name = "VastTextWithoutType", .text = kVast, .handOffs = {std::string("vast ") + kVast},
+         .viewEvents = {"subType 5"}, .impression = true},
+        {.name = "VastInInterstitial", .adType = "text/xml", .text = kVast, .interstitial = true,
+         .handOffs = {std::string("vast ") + kVast}, .viewEvents = {"subType 4"}, .impression = true},
         {.name = "VastNeedsTheBlank", .text = "<VAST></VAST>", .reports = {kNoAdsFromServer}},
         {.name = "UnknownTypeHasNoAd", .adType = "application/pdf", .text = "x", .reports = {kNoAdsFromServer}},
         {.name = "NoAdWithoutFailureOperationIsSilent",
@@ -104,32 +143,43 @@ const std::vector<DispatchCase>& dispatchCases() {
          .text = kMarker,
          .implemented = kImplementsEmptyAd | kImplementsFailure,
          .reports = {kNoAdsFromServer}},
-        {.name = "InstreamVastGoesToTheHost", .text = kVast, .instream = true, .handOffs = {std::string("html ") + kVast}},
+        {.name = "InstreamVastGoesToTheHost", .text = kVast, .instream = true,
+         .reports = {std::string("instream ") + kVast + kPixel}},
+        {.name = "InstreamHtmlWithoutImpressionIsUnchanged", .adType = "text/html", .text = "<p>i</p>",
+         .instream = true, .impUrl = false, .reports = {"instream <p>i</p>"}},
+        {.name = "InstreamWithoutInstreamOperationIsSilent",
+         .adType = "text/html",
+         .text = "<p>i</p>",
+         .instream = true,
+         .implemented = kImplementsAll & ~kImplementsInstream},
         {.name = "InstreamImageFiresNothing",
          .adType = "image/gif",
          .fileUrl = "http://cdn.example/b.gif",
          .instream = true,
          .handOffs = {"image http://cdn.example/b.gif"},
-         .viewEvents = {"subType 1", "foreground", "orientation"}},
+         .viewEvents = {"subType 1", "foreground", "orientation", "foreground", "orientation"},
+         .refresh = true},
         {.name = "InstreamWithoutAdIsSilent", .adType = "application/pdf", .instream = true},
 
         // A first answer that is a redirect without a file URL.
         {.name = "Status302WithText", .status = 302, .adType = "text/html", .text = "<p>r</p>",
-         .handOffs = {"html <p>r</p>"}, .viewEvents = {"subType 7", "orientation", "foreground"}},
+         .handOffs = {"html <p>r</p>"}, .viewEvents = withSubType(7, kAfterRedirectSubType), .refresh = true},
         {.name = "RedirectTypeAnyCaseWithTextInInterstitial",
          .adType = "ReDiReCt",
          .text = "<p>r</p>",
          .interstitial = true,
          .handOffs = {"html <p>r</p>"},
-         .viewEvents = {"subType 8"}},
+         .viewEvents = {"subType 8", "foreground", "orientation"},
+         .refresh = true},
         {.name = "Status302Image",
          .status = 302,
          .mimeType = "image/gif",
-         .handOffs = {std::string("imageURL ") + "http://ads.example/sdk/p/@1"},
+         .handOffs = {std::string("image ") + "http://ads.example/sdk/p/@1"},
          .viewEvents = {"subType 6", "orientation", "foreground"},
+         .refresh = true,
          .impression = true},
         {.name = "Status302HtmlBody", .status = 302, .mimeType = "text/html", .content = "<p>body</p>",
-         .handOffs = {"html <p>body</p>"}, .viewEvents = {"subType 7", "orientation", "foreground"}},
+         .handOffs = {"html <p>body</p>"}, .viewEvents = withSubType(7, kAfterRedirectSubType), .refresh = true},
         {.name = "Status302EmptyBodyIsEmpty", .status = 302, .mimeType = "text/html", .content = "",
          .reports = {"empty"}, .impression = true},
         {.name = "Status302EmptyBodyWithoutEmptyOperationFails",
@@ -148,19 +198,21 @@ const std::vector<DispatchCase>& dispatchCases() {
          .mimeType = "image/png",
          .content = "PNG",
          .redirected = true,
-         .handOffs = {std::string("imageURL ") + kTargetUrl},
+         .handOffs = {std::string("image ") + kTargetUrl},
          .viewEvents = {"subType 6", "orientation", "foreground"},
+         .refresh = true,
          .impression = true},
         {.name = "RedirectedImageInInterstitial",
          .mimeType = "image/png",
          .content = "PNG",
          .redirected = true,
          .interstitial = true,
-         .handOffs = {std::string("imageURL ") + kTargetUrl},
+         .handOffs = {std::string("image ") + kTargetUrl},
          .viewEvents = {"subType 8"},
+         .refresh = true,
          .impression = true},
         {.name = "RedirectedHtml", .mimeType = "text/html", .content = "<p>t</p>", .redirected = true,
-         .handOffs = {"html <p>t</p>"}, .viewEvents = {"subType 7", "orientation", "foreground"}},
+         .handOffs = {"html <p>t</p>"}, .viewEvents = withSubType(7, kAfterRedirectSubType), .refresh = true},
         {.name = "RedirectedEmptyHtmlIsEmpty", .mimeType = "text/html", .content = "", .redirected = true,
          .reports = {"empty"}, .impression = true},
         {.name = "RedirectedUnknownMimeIsEmpty", .mimeType = "application/pdf", .content = "%PDF",
@@ -170,7 +222,9 @@ const std::vector<DispatchCase>& dispatchCases() {
          .text = "<p>j</p>",
          .mimeType = std::nullopt,
          .redirected = true,
-         .handOffs = {"html <p>j</p>"}},
+         .handOffs = {"html <p>j</p>"},
+         .viewEvents = {"subType 2", "foreground", "orientation"},
+         .refresh = true},
         {.name = "FurtherRedirectEndsTheLoad",
          .adType = "redirect",
          .fileUrl = "http://ads.example/again",
@@ -188,7 +242,8 @@ const std::vector<DispatchCase>& dispatchCases() {
 class XAdManagerDispatchTest : public XAdManagerTest {
 protected:
     std::string json(const DispatchCase& row) const {
-        nlohmann::json ad = {{"ImpUrl", impressionUrl()}, {"ClkUrl", "http://ads.example/click"}};
+        nlohmann::json ad = {{"ClkUrl", "http://ads.example/click"}};
+        if (row.impUrl) ad["ImpUrl"] = impressionUrl();
         if (row.adType) ad["AdType"] = *row.adType;
         if (row.text) ad["Text"] = *row.text;
         if (row.fileUrl) ad["FileUrl"] = *row.fileUrl;
@@ -208,9 +263,12 @@ protected:
         dispatch(record(json(row), row.status, row.mimeType, row.content,
                         row.redirected ? kTargetUrl : "http://ads.example/sdk/p/@1"));
 
+        Strings reports;
+        for (const std::string& report : row.reports) reports.push_back(platform::replaceAll(report, "{imp}", impressionUrl()));
         EXPECT_EQ(renderer_->handOffs, row.handOffs);
         EXPECT_EQ(view_->events, row.viewEvents);
-        EXPECT_EQ(delegate_->reports, row.reports);
+        EXPECT_EQ(delegate_->reports, reports);
+        EXPECT_EQ(delegate_->relays, row.refresh ? Strings{"refreshAd"} : Strings{});
         EXPECT_EQ(impressionsFired(), row.impression ? 1u : 0u);
         EXPECT_EQ(server_.requestCount(), row.impression ? 1u : 0u) << "nothing but the impression is sent";
     }
@@ -264,7 +322,7 @@ TEST_F(XAdManagerDispatchTest, ImpressionNeedsAUrlAndNeverSendsTheNullText) {
 TEST_F(XAdManagerDispatchTest, SystemLogTellsTheRoadOfEachAnswer) {
     dispatch(record(R"({"Ad":[{"AdType":"image/png","FileUrl":"http://cdn.example/b.png"}]})"));
     EXPECT_EQ(systemLines(), (Strings{"Received async response from server", "\n\nRequest is Normal",
-                                      "\n\nAd is displayed successfully"}));
+                                      "\n\nImage Ad", "\n\nAd is displayed successfully"}));
     platform::LogSink::clear();
 
     dispatch(record(R"({"Ad":[{"AdType":"application/pdf"}]})"));
@@ -281,6 +339,27 @@ TEST_F(XAdManagerDispatchTest, SystemLogTellsTheRoadOfEachAnswer) {
     dispatch(record(std::string("{\"Ad\":[{\"Text\":\"") + "<VAST version=\\\"3.0\\\"></VAST>" + "\"}]}"));
     EXPECT_EQ(systemLines(), (Strings{"Received async response from server", "\n\nRequest is Normal",
                                       "ZelSDK: Instream HTML Ad Request detected. Terminating SDK Flow."}));
+    platform::LogSink::clear();
+
+    view_->slot->instreamHTMLAd = false;
+    dispatch(record(std::string("{\"Ad\":[{\"Text\":\"") + "<VAST version=\\\"3.0\\\"></VAST>" + "\"}]}"));
+    EXPECT_EQ(systemLines(), (Strings{"Received async response from server", "\n\nRequest is Normal", "\n\nVAST Ad",
+                                      "\n\nAd is displayed successfully"}));
+    platform::LogSink::clear();
+
+    // The kind is written, and told, only once.
+    view_->subType = XMobileAdSubTypeNone;
+    view_->type = XMobileAdTypeInterstitial;
+    dispatch(record(R"({"Ad":[{"AdType":"text/html","Text":"<p>a</p>"}]})"));
+    dispatch(record(R"({"Ad":[{"AdType":"text/html","Text":"<p>b</p>"}]})"));
+    EXPECT_EQ(systemLines(), (Strings{"Received async response from server", "\n\nRequest is Normal",
+                                      "Rich Media Ad - Interstitial", "Received async response from server",
+                                      "\n\nRequest is Normal"}));
+    platform::LogSink::clear();
+    view_->subType = XMobileAdSubTypeNone;
+    view_->type = XMobileAdTypeBanner;
+    dispatch(record(R"({"Ad":[{"AdType":"text/html","Text":"<p>c</p>"}]})"));
+    EXPECT_TRUE(hasSystemLine("Rich Media Ad - Banner"));
 }
 
 TEST_F(XAdManagerDispatchTest, WithoutARecordThereIsNoAd) {

@@ -67,8 +67,10 @@ TEST_F(XAdManagerRedirectTest, ImageTargetIsShownFromItsOwnUrlWithTheFirstAnswer
 
     ASSERT_TRUE(waitForOutcome());
     const std::string escapedTarget = server_.url(kEscapedTargetPath);
-    EXPECT_EQ(renderer_->handOffs, Strings{"imageURL " + escapedTarget});
+    EXPECT_EQ(renderer_->handOffs, Strings{"image " + escapedTarget});
     EXPECT_EQ(renderer_->carriedClicks, (std::vector<std::optional<std::string>>{kClickUrl}));
+    EXPECT_EQ(renderer_->clickThroughs, (std::vector<std::optional<std::string>>{kClickUrl}))
+        << "the first answer's click URL is the image's click-through";
     EXPECT_EQ(view_->events, (Strings{"subType 6", "orientation", "foreground"}));
     EXPECT_TRUE(delegate_->reports.empty());
     EXPECT_EQ(impressionsFired(), 1u);
@@ -82,9 +84,8 @@ TEST_F(XAdManagerRedirectTest, HtmlTargetGetsTheFileUrlAsBaseAndWaitsForRender) 
     ASSERT_TRUE(waitForOutcome());
     const std::string escapedTarget = server_.url(kEscapedTargetPath);
     EXPECT_EQ(renderer_->handOffs, Strings{"html <html><body>target</body></html> base " + escapedTarget});
-    ASSERT_EQ(renderer_->records.size(), 1u);
-    EXPECT_EQ(renderer_->records[0]->clickTrackingURL, kClickUrl);
-    EXPECT_EQ(view_->events, (Strings{"subType 7", "orientation", "foreground"}));
+    EXPECT_EQ(renderer_->carriedClicks, (std::vector<std::optional<std::string>>{kClickUrl}));
+    EXPECT_EQ(view_->events, (Strings{"subType 7", "orientation", "foreground", "foreground", "orientation"}));
     EXPECT_TRUE(delegate_->reports.empty());
     EXPECT_EQ(impressionsFired(), 0u) << "an HTML ad waits for its render permission";
 }

@@ -44,40 +44,40 @@ public:
     void setEnterForegroundNotification() override { events.push_back("foreground"); }
 };
 
-// Logs every hand-off with its arguments: "image <FileUrl>", "imageURL <url>",
-// "vast", "html <text>" (and " base <url>" when a base URL is given). An HTML
-// page counts as given to a web view unless the slot is instream, as the real
-// hand-off does. `during` runs inside every hand-off.
+// Logs every hand-off with its arguments: "image <url>" (the click-through
+// URL kept apart), "vast <text>", "html <text>" (and " base <url>" when a
+// base URL is given). An HTML page counts as given to a web view unless
+// `acceptsPages` is off. `during` runs inside every hand-off.
 class RecordingRenderer : public XAdManagerRenderer {
 public:
     std::vector<std::string> handOffs;
-    std::vector<std::shared_ptr<XAdInfo>> records;
+    // The click-through URL of each image hand-off.
+    std::vector<std::optional<std::string>> clickThroughs;
     // The carried click URL at each hand-off.
     std::vector<std::optional<std::string>> carriedClicks;
+    bool acceptsPages = true;
     std::function<void()> during;
 
-    void loadImageAdTypeWithAdInfo(XAdManager& manager, const std::shared_ptr<XAdInfo>& adInfo) override {
-        note(manager, adInfo, "image " + text(adInfo ? adInfo->fileURL : std::nullopt));
+    bool showImageAd(XAdManager& manager, const std::optional<platform::Url>& imageURL,
+                     const std::optional<platform::Url>& clickThroughURL) override {
+        clickThroughs.push_back(clickThroughURL ? std::optional<std::string>(clickThroughURL->absoluteString())
+                                                : std::nullopt);
+        note(manager, "image " + (imageURL ? imageURL->absoluteString() : std::string("(none)")));
+        return true;
     }
-    void loadImageAdTypeWithURL(XAdManager& manager, const std::optional<platform::Url>& url) override {
-        note(manager, nullptr, "imageURL " + (url ? url->absoluteString() : std::string("(none)")));
+    void showVideoAd(XAdManager& manager, const std::optional<std::string>& vastText) override {
+        note(manager, "vast " + text(vastText));
     }
-    void loadVastAdWithAdInfo(XAdManager& manager, const std::shared_ptr<XAdInfo>& adInfo) override {
-        note(manager, adInfo, "vast");
-    }
-    bool loadRichMediaAdWithAdInfo(XAdManager& manager, const std::shared_ptr<XAdInfo>& adInfo,
-                                   const std::optional<std::string>& html,
-                                   const std::optional<platform::Url>& baseUrl) override {
-        const bool instream = manager.slotConfiguration() && manager.slotConfiguration()->instreamHTMLAd;
-        note(manager, adInfo, "html " + text(html) + (baseUrl ? " base " + baseUrl->absoluteString() : ""));
-        return !instream;
+    bool showRichMediaAd(XAdManager& manager, const std::optional<std::string>& html,
+                         const std::optional<platform::Url>& baseUrl) override {
+        note(manager, "html " + text(html) + (baseUrl ? " base " + baseUrl->absoluteString() : ""));
+        return acceptsPages;
     }
 
 private:
     static std::string text(const std::optional<std::string>& value) { return value ? *value : "(none)"; }
-    void note(XAdManager& manager, const std::shared_ptr<XAdInfo>& adInfo, std::string handOff) {
+    void note(XAdManager& manager, std::string handOff) {
         handOffs.push_back(std::move(handOff));
-        records.push_back(adInfo);
         carriedClicks.push_back(manager.carriedClickThroughURL());
         if (during) during();
     }
@@ -88,48 +88,114 @@ enum ManagerDelegateOps : unsigned {
     kImplementsEmptyAd = 1u << 0,
     kImplementsFailure = 1u << 1,
     kImplementsMediation = 1u << 2,
-    kImplementsAll = kImplementsEmptyAd | kImplementsFailure | kImplementsMediation,
+    kImplementsInstream = 1u << 3,
+    kImplementsRenderPermission = 1u << 4,
+    // Every other operation.
+    kImplementsRelays = 1u << 5,
+    kImplementsAll = kImplementsEmptyAd | kImplementsFailure | kImplementsMediation | kImplementsInstream |
+                     kImplementsRenderPermission | kImplementsRelays,
 };
 
-// Implements the chosen operations and logs each report: "empty",
+// Implements the chosen operations. Logs each report in `reports`: "empty",
 // "fail <domain> <code> <message>" ("fail (none)" without an error),
-// "mediation <placement> <width>x<height> <mandate>". `during` runs inside
-// every report.
+// "mediation <placement> <width>x<height> <mandate>", "instream <html>";
+// every other operation in `relays` by its name, with its arguments
+// ("adManagerDidPauseVideo 1.5"). The render permission answers
+// `renderAnswer`. `during` runs inside every report and relay.
 class RecordingManagerDelegate {
 public:
     std::shared_ptr<XAdManagerDelegate> protocol = std::make_shared<XAdManagerDelegate>();
     std::vector<std::string> reports;
+    std::vector<std::string> relays;
     std::vector<std::optional<platform::Error>> errors;  // as received
     std::vector<std::shared_ptr<XAdManagerAdView>> mediationViews;
+    // The manager, web view and player arguments as received.
+    std::vector<const XAdManager*> managers;
+    std::vector<XAdManagerDelegate::WebViewPtr> webViews;
+    std::vector<XAdManagerDelegate::MoviePlayerPtr> players;
+    bool renderAnswer = true;
     std::function<void()> during;
 
     explicit RecordingManagerDelegate(unsigned ops = kImplementsAll) {
+        XAdManagerDelegate& p = *protocol;
         if (ops & kImplementsEmptyAd) {
-            protocol->adManagerDidReceiveEmptyAd = [this](XAdManager*) { note("empty"); };
+            p.adManagerDidReceiveEmptyAd = [this](XAdManager* manager) { note(reports, "empty", manager); };
         }
         if (ops & kImplementsFailure) {
-            protocol->adManagerDidFailWithError = [this](std::optional<platform::Error> error) {
+            p.adManagerDidFailWithError = [this](std::optional<platform::Error> error) {
                 errors.push_back(error);
-                note(error ? platform::formatC("fail %s %lld %s", error->domain.c_str(),
-                                               static_cast<long long>(error->code),
-                                               error->localizedDescription.c_str())
-                           : std::string("fail (none)"));
+                note(reports, error ? platform::formatC("fail %s %lld %s", error->domain.c_str(),
+                                                        static_cast<long long>(error->code),
+                                                        error->localizedDescription.c_str())
+                                    : std::string("fail (none)"));
             };
         }
         if (ops & kImplementsMediation) {
-            protocol->startMediationWithAdView = [this](std::shared_ptr<XAdManagerAdView> view, std::string placement,
-                                                        platform::Size size, bool mandate) {
+            p.startMediationWithAdView = [this](std::shared_ptr<XAdManagerAdView> view, std::string placement,
+                                                platform::Size size, bool mandate) {
                 mediationViews.push_back(std::move(view));
-                note(platform::formatC("mediation %s %.0fx%.0f %s", placement.c_str(), size.width, size.height,
-                                       mandate ? "mandate" : "optional"));
+                note(reports, platform::formatC("mediation %s %.0fx%.0f %s", placement.c_str(), size.width,
+                                                size.height, mandate ? "mandate" : "optional"));
                 return true;
             };
         }
+        if (ops & kImplementsInstream) {
+            p.adManagerHandleInstreamHTMLAdRequest = [this](XAdManager* manager, std::string html) {
+                note(reports, "instream " + html, manager);
+            };
+        }
+        if (ops & kImplementsRenderPermission) {
+            p.adManagerWebViewDidFinishRender = [this](XAdManager* manager, XAdManagerDelegate::WebViewPtr webView) {
+                webViews.push_back(std::move(webView));
+                note(relays, "adManagerWebViewDidFinishRender", manager);
+                return renderAnswer;
+            };
+        }
+        if (ops & kImplementsRelays) implementRelays(p);
     }
 
 private:
-    void note(std::string report) {
-        reports.push_back(std::move(report));
+    void implementRelays(XAdManagerDelegate& p) {
+        p.dismissVastVideoView = [this] { note(relays, "dismissVastVideoView"); };
+        p.dismissVastVideoViewOnMemoryWarning = [this] { note(relays, "dismissVastVideoViewOnMemoryWarning"); };
+        p.adManagerDidLoad = [this](XAdManager* m) { note(relays, "adManagerDidLoad", m); };
+        p.adDidExpandToFrame = [this](platform::Rect r) { note(relays, "adDidExpandToFrame " + rect(r)); };
+        p.adDidCollapseToFrame = [this](platform::Rect r) { note(relays, "adDidCollapseToFrame " + rect(r)); };
+        p.adManagerWillLeaveAppliation = [this](XAdManager* m) { note(relays, "adManagerWillLeaveAppliation", m); };
+        p.adManagerWillOpenInAppBrowser = [this](XAdManager* m) { note(relays, "adManagerWillOpenInAppBrowser", m); };
+        p.adManagerDidCloseInAppBrowser = [this](XAdManager* m) { note(relays, "adManagerDidCloseInAppBrowser", m); };
+        p.refreshAd = [this] { note(relays, "refreshAd"); };
+        p.adManagerDidClickOnAdWithURL = [this](XAdManager* m, std::optional<platform::Url> url) {
+            note(relays, "adManagerDidClickOnAdWithURL " + (url ? url->absoluteString() : std::string("(none)")), m);
+        };
+        p.prerollDidFinishPlayingWithPlayer = [this](XAdManagerDelegate::MoviePlayerPtr player) {
+            players.push_back(std::move(player));
+            note(relays, "prerollDidFinishPlayingWithPlayer");
+        };
+        p.prerollDidFinishOnMemoryWarning = [this](XAdManager* m) {
+            note(relays, "prerollDidFinishOnMemoryWarning", m);
+        };
+        p.adManagerDidPauseVideo = [this](XAdManager* m, double t) { note(relays, "adManagerDidPauseVideo " + num(t), m); };
+        p.adManagerDidResume = [this](XAdManager* m, double t) { note(relays, "adManagerDidResume " + num(t), m); };
+        p.adManagerDidSkipVideo = [this](XAdManager* m, double t) { note(relays, "adManagerDidSkipVideo " + num(t), m); };
+        p.adManagerDidFinishQuartile = [this](XAdManager* m, int q) {
+            note(relays, "adManagerDidFinishQuartile " + std::to_string(q), m);
+        };
+        p.adManagerDidEnterFullScreen = [this](XAdManager* m) { note(relays, "adManagerDidEnterFullScreen", m); };
+        p.adManagerDidExitFullScreen = [this](XAdManager* m) { note(relays, "adManagerDidExitFullScreen", m); };
+        p.adManagerDidRewind = [this](XAdManager* m) { note(relays, "adManagerDidRewind", m); };
+        p.adManagerWebViewOpenCustomURL = [this](XAdManager* m, platform::Url url) {
+            note(relays, "adManagerWebViewOpenCustomURL " + url.absoluteString(), m);
+        };
+    }
+
+    static std::string num(double value) { return platform::formatC("%g", value); }
+    static std::string rect(platform::Rect r) {
+        return platform::formatC("%g,%g,%g,%g", r.x(), r.y(), r.width(), r.height());
+    }
+    void note(std::vector<std::string>& log, std::string entry, const XAdManager* manager = nullptr) {
+        log.push_back(std::move(entry));
+        if (manager) managers.push_back(manager);
         if (during) during();
     }
 };

@@ -1,0 +1,122 @@
+#include "views/XAdViewRenderer.h"
+
+#include <utility>
+#include <vector>
+
+#include "delivery/ExtendNSLog.h"
+#include "delivery/XAdManager.h"
+#include "delivery/XAdSlotConfiguration.h"
+#include "delivery/XMobileAdSubType.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Geometry.h"
+#include "richmedia/XWebViewAgent.h"
+#include "vast/XVASTAd.h"
+#include "vast/XVASTVideoView.h"
+#include "views/XAdView.h"
+#include "views/XMRAIDBannerView.h"
+#include "views/XVideoAdReader.h"
+#include "views/XVideoInAppBrowser.h"
+
+namespace brontalzel {
+namespace {
+
+// The view's own size, at the view's origin.
+platform::Rect contentFrameOf(const XAdView& adView) {
+    const platform::Rect frame = adView.frame();
+    return platform::Rect(0, 0, frame.width(), frame.height());
+}
+
+// A new image or HTML ad replaces whatever the view showed.
+void removeEverySubview(XAdView& adView) {
+    const std::vector<std::shared_ptr<platform::View>> shown = adView.subviews();
+    for (const auto& subview : shown) subview->removeFromSuperview();
+}
+
+}  // namespace
+
+std::shared_ptr<XAdViewRenderer> XAdViewRenderer::create(std::weak_ptr<XAdManager> manager) {
+    return std::shared_ptr<XAdViewRenderer>(new XAdViewRenderer(std::move(manager)));
+}
+
+XAdViewRenderer::XAdViewRenderer(std::weak_ptr<XAdManager> manager) : relays_(std::move(manager)) {}
+
+std::shared_ptr<XAdView> XAdViewRenderer::adViewOf(const XAdManager& manager) {
+    return std::dynamic_pointer_cast<XAdView>(manager.adView());
+}
+
+bool XAdViewRenderer::showImageAd(XAdManager& manager, const std::optional<platform::Url>& imageURL,
+                                  const std::optional<platform::Url>& clickThroughURL) {
+    BZ_LOG_SCOPE();
+    const std::shared_ptr<XAdView> adView = adViewOf(manager);
+    if (!adView) return false;
+    removeEverySubview(*adView);
+    const auto banner = XMRAIDBannerView::create(contentFrameOf(*adView), relays_.bannerViewDelegate());
+    const auto& slot = manager.slotConfiguration();
+    banner->setIsScalingAllowed(slot && slot->scalingAllowed);
+    banner->setClickThroughUrl(clickThroughURL);
+    banner->loadImageWithURL(imageURL, adView);
+    adView->addSubview(banner);
+    return true;
+}
+
+bool XAdViewRenderer::showRichMediaAd(XAdManager& manager, const std::optional<std::string>& html,
+                                      const std::optional<platform::Url>& baseUrl) {
+    BZ_LOG_SCOPE();
+    const std::shared_ptr<XAdView> adView = adViewOf(manager);
+    if (!adView) return false;
+    removeEverySubview(*adView);
+    const auto agent = XWebViewAgent::create(contentFrameOf(*adView), true, relays_.webViewAgentDelegate());
+    adView->addSubview(agent);
+    agent->loadHTMLString(html, baseUrl, adView);
+    return true;
+}
+
+void XAdViewRenderer::showVideoAd(XAdManager& manager, const std::optional<std::string>& vastText) {
+    BZ_LOG_SCOPE();
+    const XVideoAdReader::Reading reading = XVideoAdReader::read(vastText);
+    if (reading.failure) {
+        manager.reportFailure(reading.failure);
+        return;
+    }
+    // The ad's own impressions go out before its media file is tested.
+    manager.trackImpressionURLs(XVideoAdReader::impressionURLs(reading.root));
+    if (!XVideoAdReader::hasCreatives(reading.root)) return;
+    const std::shared_ptr<XAdView> adView = adViewOf(manager);
+    if (!adView) return;
+
+    // Added over what the view shows, without clearing it.
+    const std::shared_ptr<XVASTVideoView> videoView = makeVideoView(manager, *adView);
+    adView->addSubview(videoView);
+    const std::vector<std::string> media = videoView->videoURLFromVASTAd(reading.root);
+    if (media.empty()) return;
+    queueMediaCheck(manager, videoView, media.front(), reading.root);
+}
+
+// Play mode 4 fills the ad view's frame; a preroll plays in the host's own
+// player, absent when the host gave none.
+std::shared_ptr<XVASTVideoView> XAdViewRenderer::makeVideoView(const XAdManager& manager,
+                                                               const XAdView& adView) const {
+    const auto videoView = XVASTVideoView::create();
+    videoView->setMobileAdSubTypes(adView.mobileAdSubTypes());
+    if (adView.mobileAdSubTypes() == XMobileAdSubTypeVideoInterstitial) {
+        videoView->setFrame(adView.frame());
+    } else {
+        videoView->setMoviePlayerInstance(manager.moviePlayerInstance());
+    }
+    videoView->setSlotConfiguration(manager.slotConfiguration());
+    videoView->setDelegate(relays_.videoViewDelegate());
+    videoView->setInAppBrowserOpener(XVideoInAppBrowser::opener());
+    return videoView;
+}
+
+// The check blocks the main loop for at most the video view's bound; it runs
+// after the dispatch that started the ad has ended.
+void XAdViewRenderer::queueMediaCheck(XAdManager& manager, const std::shared_ptr<XVASTVideoView>& videoView,
+                                      const std::string& mediaURLText, const std::shared_ptr<XVASTAd>& root) {
+    platform::RunLoop::main().post([kept = manager.shared_from_this(), videoView, mediaURLText, root] {
+        BZ_DEBUG_LOG("\n\nChecking media file: %s", mediaURLText.c_str());
+        if (auto failure = videoView->startWithMediaFile(mediaURLText, root)) kept->reportFailure(std::move(failure));
+    });
+}
+
+}  // namespace brontalzel
