@@ -26,20 +26,15 @@ constexpr const char* kDefault = "mraid.setState('default');";
 // An agent whose page sends commands, in a recording ad view: a 320 by 50
 // banner at (0, 0) of a 320 by 480 screen whose status bar is 20 high, so
 // the application frame is (0, 20, 320, 460).
-class WebViewAgentCommandTest : public test::WebViewAgentTest {
+class WebViewAgentCommandTest : public test::WebViewAgentInRecordingAdViewTest {
 protected:
     void SetUp() override {
-        WebViewAgentTest::SetUp();
+        WebViewAgentInRecordingAdViewTest::SetUp();
         platform::AlertView::reset();
-        adView = std::make_shared<test::RecordingAdView>(platform::Rect(0, 0, 320, 50));
-        adView->agentUnderTest = agent;
-        adView->view->addSubview(agent);
-        agent->setXadViewInstance(adView);
     }
     void TearDown() override {
         platform::AlertView::reset();
-        adView.reset();
-        WebViewAgentTest::TearDown();
+        WebViewAgentInRecordingAdViewTest::TearDown();
     }
 
     // The page navigates to the command URL; the navigation never loads.
@@ -50,8 +45,6 @@ protected:
     }
 
     Strings sent() const { return agentWebView()->evaluatedScripts(); }
-
-    std::shared_ptr<test::RecordingAdView> adView;
 };
 
 TEST_F(WebViewAgentCommandTest, TheApplicationFrameIsBelowTheStatusBar) {

@@ -22,27 +22,12 @@ constexpr int kOther = platform::kWebViewNavigationTypeOther;
 
 constexpr const char* kPage = "http://ads.example/creative/";
 
-// An agent in a recording ad view of a rich-media banner with slot settings.
-class WebViewAgentPolicyTest : public test::WebViewAgentTest {
+class WebViewAgentPolicyTest : public test::WebViewAgentInRecordingAdViewTest {
 protected:
-    void SetUp() override {
-        WebViewAgentTest::SetUp();
-        adView = std::make_shared<test::RecordingAdView>(platform::Rect(0, 0, 320, 50));
-        adView->agentUnderTest = agent;
-        adView->view->addSubview(agent);
-        agent->setXadViewInstance(adView);
-    }
-    void TearDown() override {
-        adView.reset();
-        WebViewAgentTest::TearDown();
-    }
-
     bool decide(const std::string& url, const std::string& mainDocument, int navigationType) {
         return agent->webViewShouldStartLoadWithRequest(agentWebView(), platform::WebRequest(url, mainDocument),
                                                         navigationType);
     }
-
-    std::shared_ptr<test::RecordingAdView> adView;
 };
 
 struct PolicyCase {

@@ -214,4 +214,23 @@ protected:
     std::shared_ptr<XWebViewAgent> agent;
 };
 
+// The same agent in a recording ad view (a rich-media banner with slot
+// settings) instead of the plain one.
+class WebViewAgentInRecordingAdViewTest : public WebViewAgentTest {
+protected:
+    void SetUp() override {
+        WebViewAgentTest::SetUp();
+        adView = std::make_shared<RecordingAdView>(platform::Rect(0, 0, 320, 50));
+        adView->agentUnderTest = agent;
+        adView->view->addSubview(agent);
+        agent->setXadViewInstance(adView);
+    }
+    void TearDown() override {
+        adView.reset();
+        WebViewAgentTest::TearDown();
+    }
+
+    std::shared_ptr<RecordingAdView> adView;
+};
+
 }  // namespace brontalzel::test
