@@ -9,6 +9,7 @@
 #include "delivery/XAdError.h"
 #include "delivery/XAdSlotConfiguration.h"
 #include "delivery/XAdTracker.h"
+#include "delivery/XAppStoreHostNames.h"
 #include "delivery/XBundleManager.h"
 #include "delivery/XMobileAdSubType.h"
 #include "platform/foundation/Log.h"
@@ -48,8 +49,6 @@ constexpr double kStoreSheetDelay = 0.5;
 constexpr const char* kFirstStoreSheetSystemVersion = "6";
 // The one system whose status bar the browser has to hide by hand.
 constexpr const char* kStatusBarSystemVersion = "7.0";
-// The host names of the App Store's web pages, compared exactly.
-constexpr std::array<std::string_view, 2> kAppStoreHosts = {"itunes.apple.com", "apps.apple.com"};
 // "/id" (three bytes in any case) and the digits after it.
 constexpr const char* kAppStoreItemPattern = R"(\/id\d*)";
 constexpr size_t kAppStoreItemPrefixLength = 3;
@@ -139,7 +138,7 @@ std::shared_ptr<XMediaFile> bestFit(const std::vector<std::shared_ptr<XMediaFile
 }
 
 bool isAppStoreHost(const std::optional<std::string>& host) {
-    return host && std::find(kAppStoreHosts.begin(), kAppStoreHosts.end(), *host) != kAppStoreHosts.end();
+    return host && std::find(kAppStoreHostNames.begin(), kAppStoreHostNames.end(), *host) != kAppStoreHostNames.end();
 }
 
 // The item number after "/id" (0 when no digit follows); none without "/id".

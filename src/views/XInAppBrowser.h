@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "delivery/XAppStoreHostNames.h"
 #include "delivery/XBrowserConfiguration.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Url.h"
@@ -26,9 +27,6 @@ struct StoreProductViewControllerDelegate;
 struct WebRequest;
 struct WebViewDelegate;
 }  // namespace platform
-
-// The host names of the App Store's web pages.
-inline constexpr std::array<std::string_view, 2> kAppStoreHostNames = {"itunes.apple.com", "apps.apple.com"};
 
 // The full-screen browser in which click-through URLs open: a web view and a
 // toolbar of up to five buttons (0 close, 1 back, 2 forward, 3 reload, 4 open
