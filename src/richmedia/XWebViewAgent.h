@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "delivery/XAdInterstitialOrientation.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/Url.h"
@@ -30,10 +31,6 @@ class XMRAIDEventEmitter;
 class XPictureManager;
 class XWebViewAgentAdView;
 struct XPictureManagerDelegate;
-
-// Posted by the interstitial controller when it turns; every agent then takes
-// its superview's frame.
-inline constexpr const char* XAdInterstitialOrientationDidChangeNotification = "XAdInterstitialOrientationDidChange";
 
 // Hosts one HTML or MRAID ad: wraps a bare creative into a page, puts the
 // MRAID script in its head, loads it into its own web view and, after every

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "delivery/XAdInterstitialOrientation.h"
 #include "delivery/ExtendNSLog.h"
 #include "delivery/XAdSlotConfiguration.h"
 #include "delivery/XBundleManager.h"
@@ -33,9 +34,6 @@
 
 namespace brontalzel {
 namespace {
-
-// Posted by the interstitial controller when it turns.
-constexpr const char* kInterstitialOrientationDidChange = "XAdInterstitialOrientationDidChange";
 
 constexpr double kPollInterval = 0.5;
 constexpr double kSkipButtonSide = 44;
@@ -236,7 +234,7 @@ void XMPMoviePlayer::observeOrientation() {
         device.beginGeneratingDeviceOrientationNotifications();
         center.addObserver(this, platform::kDeviceOrientationDidChangeNotification, nullptr, relayout);
     } else if (isInterstitialMode()) {
-        center.addObserver(this, kInterstitialOrientationDidChange, nullptr, relayout);
+        center.addObserver(this, XAdInterstitialOrientationDidChangeNotification, nullptr, relayout);
     }
 }
 
@@ -321,7 +319,7 @@ void XMPMoviePlayer::deregisterNotifications() {
         center.removeObserver(this, name);
     }
     if (isPreroll()) center.removeObserver(this, platform::kDeviceOrientationDidChangeNotification);
-    if (isInterstitialMode()) center.removeObserver(this, kInterstitialOrientationDidChange);
+    if (isInterstitialMode()) center.removeObserver(this, XAdInterstitialOrientationDidChangeNotification);
     // A wrapper the lock dismissed still waits for the return to the foreground.
     if (!isHibernationDone_) center.removeObserver(this, platform::kApplicationWillEnterForegroundNotification);
     platform::Application::sharedApplication().removeSystemObserver(this, platform::kDeviceLockCompleteNotification);

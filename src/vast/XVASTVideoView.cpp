@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "delivery/XAdInterstitialOrientation.h"
 #include "delivery/ExtendNSLog.h"
 #include "delivery/XAdError.h"
 #include "delivery/XAdSlotConfiguration.h"
@@ -40,9 +41,6 @@
 
 namespace brontalzel {
 namespace {
-
-// Posted by the interstitial controller when it turns.
-constexpr const char* kInterstitialOrientationDidChange = "XAdInterstitialOrientationDidChange";
 
 constexpr int kHttpNotFound = 404;
 constexpr double kStoreSheetDelay = 0.5;
@@ -448,7 +446,7 @@ void XVASTVideoView::observeOrientation() {
     };
     auto& center = platform::NotificationCenter::defaultCenter();
     if (isInterstitialMode()) {
-        center.addObserver(this, kInterstitialOrientationDidChange, nullptr, relayout);
+        center.addObserver(this, XAdInterstitialOrientationDidChangeNotification, nullptr, relayout);
     } else {
         platform::Device::currentDevice().beginGeneratingDeviceOrientationNotifications();
         center.addObserver(this, platform::kDeviceOrientationDidChangeNotification, nullptr, relayout);
@@ -457,7 +455,7 @@ void XVASTVideoView::observeOrientation() {
 
 void XVASTVideoView::stopObservingOrientation() {
     platform::NotificationCenter::defaultCenter().removeObserver(
-        this, isInterstitialMode() ? kInterstitialOrientationDidChange : platform::kDeviceOrientationDidChangeNotification);
+        this, isInterstitialMode() ? XAdInterstitialOrientationDidChangeNotification : platform::kDeviceOrientationDidChangeNotification);
 }
 
 // --- Play mode 4: countdown label and close control ---

@@ -5,6 +5,7 @@
 
 #include "delivery/ExtendNSLog.h"
 #include "delivery/XAdError.h"
+#include "delivery/XAdInterstitialOrientation.h"
 #include "delivery/XAdManager.h"
 #include "delivery/XAdManagerDelegate.h"
 #include "delivery/XAdSlotConfiguration.h"
@@ -51,7 +52,6 @@ constexpr double kFailureDismissalDelay = 1.0;
 constexpr double kManagerFailureCloseDelay = 3.0;
 constexpr int64_t kCancelledCode = -999;
 
-constexpr const char* kOrientationKey = "UIInterfaceOrientation";
 // Systems before this one learn of a rotation only from the page's own event.
 constexpr int kFirstSystemWithPageOrientation = 5;
 
@@ -603,7 +603,7 @@ void XAdInterstitialViewController::viewDidDisappear(bool animated) {
 
 void XAdInterstitialViewController::postOrientationDidChange() {
     platform::UserInfo info;
-    info.values[kOrientationKey] = static_cast<int64_t>(interfaceOrientation());
+    info.values[XAdInterstitialOrientationKey] = static_cast<int64_t>(interfaceOrientation());
     platform::NotificationCenter::defaultCenter().post(XAdInterstitialOrientationDidChangeNotification, nullptr,
                                                        std::move(info));
 }
