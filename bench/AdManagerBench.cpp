@@ -61,11 +61,11 @@ public:
 // Takes every ad and shows nothing; an HTML page counts as given to a web view.
 class NullRenderer : public XAdManagerRenderer {
 public:
-    void loadImageAdTypeWithAdInfo(XAdManager&, const std::shared_ptr<XAdInfo>&) override {}
-    void loadImageAdTypeWithURL(XAdManager&, const std::optional<platform::Url>&) override {}
-    void loadVastAdWithAdInfo(XAdManager&, const std::shared_ptr<XAdInfo>&) override {}
-    bool loadRichMediaAdWithAdInfo(XAdManager&, const std::shared_ptr<XAdInfo>&, const std::optional<std::string>&,
-                                   const std::optional<platform::Url>&) override {
+    bool showImageAd(XAdManager&, const std::optional<platform::Url>&, const std::optional<platform::Url>&) override {
+        return true;
+    }
+    void showVideoAd(XAdManager&, const std::optional<std::string>&) override {}
+    bool showRichMediaAd(XAdManager&, const std::optional<std::string>&, const std::optional<platform::Url>&) override {
         return true;
     }
 };
