@@ -35,14 +35,16 @@ std::optional<platform::Error> errorFor(const XVASTException& failure) {
 std::optional<platform::Error> followWrapperChain(XVASTXMLParser& parser) {
     std::string previous;
     std::set<std::string> followed;
+    size_t fetches = 0;
     for (XVASTText current = lastWrapperTagURI(XVASTAd::sharedInstance()); current && *current != previous;
          current = lastWrapperTagURI(XVASTAd::sharedInstance())) {
-        if (followed.size() == XVideoAdReader::kMaximumWrapperFetches || followed.count(*current) != 0) {
-            BZ_DEBUG_LOG("\n\nWrapper chain stopped after %zu documents at: %s", followed.size(), current->c_str());
+        if (fetches == XVideoAdReader::kMaximumWrapperFetches || followed.count(*current) != 0) {
+            BZ_DEBUG_LOG("\n\nWrapper chain stopped after %zu documents at: %s", fetches, current->c_str());
             return makeXAdError(XAdErrorMessage::InvalidXMLURL);
         }
         previous = *current;
         followed.insert(previous);
+        ++fetches;
         BZ_DEBUG_LOG("\n\nWrapper document: %s", previous.c_str());
         parser.loadXMLContentFromURL(current);
     }
