@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "delivery/ExtendNSLog.h"
+#include "delivery/XAdError.h"
 #include "delivery/XAdManager.h"
 #include "delivery/XAdManagerDelegate.h"
 #include "delivery/XAdSlotConfiguration.h"
+#include "delivery/XGlobalConfiguration.h"
 #include "delivery/XNetworkManager.h"
 #include "delivery/XViewFunctions.h"
 #include "platform/foundation/Log.h"
@@ -17,6 +19,7 @@
 #include "platform/foundation/Timer.h"
 #include "delivery/XBundleManager.h"
 #include "platform/net/HttpClient.h"
+#include "platform/services/ClassRegistry.h"
 #include "platform/services/StoreProductViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -35,6 +38,7 @@
 #include "views/XExpandedViewControllerDelegate.h"
 #include "views/XInAppBrowser.h"
 #include "views/XInAppBrowserDelegate.h"
+#include "views/XAdViewMediationStarter.h"
 
 namespace brontalzel {
 namespace {
@@ -183,9 +187,8 @@ void XAdView::makeProtocolObjects() {
     expandedControllerDelegate_->XExpandedViewControllerDidRotate = [weak](XExpandedViewController* controller) {
         if (const auto self = weak.lock()) self->XExpandedViewControllerDidRotate(controller);
     };
-    // The browser's and the store sheet's reports are answered with the
-    // host relays and the click actions.
-    inAppBrowserDelegate_ = std::make_shared<XInAppBrowserDelegate>();
+    makeMediationInterfaceDelegate();
+    makeInAppBrowserDelegate();
     storeSheetDelegate_ = std::make_shared<platform::StoreProductViewControllerDelegate>();
 }
 
@@ -194,11 +197,138 @@ void XAdView::makeProtocolObjects() {
 void XAdView::makeAdManagerDelegate() {
     const std::weak_ptr<XAdView> weak = weakSelf();
     adManagerDelegate_ = std::make_shared<XAdManagerDelegate>();
-    adManagerDelegate_->refreshAd = [weak] {
+    XAdManagerDelegate& d = *adManagerDelegate_;
+    d.refreshAd = [weak] {
         if (const auto self = weak.lock()) self->refreshAd();
     };
-    adManagerDelegate_->adManagerDidFailWithError = [weak](std::optional<platform::Error> error) {
+    d.adManagerDidLoad = [weak](XAdManager*) {
+        if (const auto self = weak.lock()) self->adManagerDidLoad();
+    };
+    d.adManagerDidReceiveEmptyAd = [weak](XAdManager*) {
+        if (const auto self = weak.lock()) self->adManagerDidReceiveEmptyAd();
+    };
+    d.adManagerDidFailWithError = [weak](std::optional<platform::Error> error) {
         if (const auto self = weak.lock()) self->adManagerDidFailWithError(std::move(error));
+    };
+    d.adManagerWebViewDidFinishRender = [weak](XAdManager*, std::shared_ptr<platform::WebView> webView) {
+        const auto self = weak.lock();
+        return self ? self->adManagerWebViewDidFinishRender(webView) : true;
+    };
+    d.startMediationWithAdView = [weak](std::shared_ptr<XAdManagerAdView>, std::string placementId,
+                                        platform::Size size, bool isMediationMandate) {
+        const auto self = weak.lock();
+        return self && self->startMediationWithAdView(placementId, size, isMediationMandate);
+    };
+    d.adManagerWebViewOpenCustomURL = [weak](XAdManager*, platform::Url url) {
+        if (const auto self = weak.lock()) self->adManagerWebViewOpenCustomURL(url);
+    };
+    d.adManagerHandleInstreamHTMLAdRequest = [weak](XAdManager*, std::string html) {
+        if (const auto self = weak.lock()) self->adManagerHandleInstreamHTMLAdRequest(html);
+    };
+    makeHostRelays();
+}
+
+// The manager's reports that reach the host one to one; the manager, frame
+// and click address are dropped.
+void XAdView::makeHostRelays() {
+    const std::weak_ptr<XAdView> weak = weakSelf();
+    XAdManagerDelegate& d = *adManagerDelegate_;
+    const auto relay = [weak](std::function<void(XAdView*)> XAdViewDelegate::*operation) {
+        return [weak, operation] {
+            if (const auto self = weak.lock()) self->tellHost(operation);
+        };
+    };
+    const auto relayFromManager = [relay](std::function<void(XAdView*)> XAdViewDelegate::*operation) {
+        return [send = relay(operation)](XAdManager*) { send(); };
+    };
+    const auto relayFrame = [relay](std::function<void(XAdView*)> XAdViewDelegate::*operation) {
+        return [send = relay(operation)](platform::Rect) { send(); };
+    };
+    const auto relaySeconds = [weak](std::function<void(XAdView*, double)> XAdViewDelegate::*operation) {
+        return [weak, operation](XAdManager*, double seconds) {
+            const auto self = weak.lock();
+            const auto host = self ? self->delegate() : nullptr;
+            if (host && (host.get()->*operation)) (host.get()->*operation)(self.get(), seconds);
+        };
+    };
+    d.dismissVastVideoView = relay(&XAdViewDelegate::interstitialAdDismissed);
+    d.dismissVastVideoViewOnMemoryWarning = relay(&XAdViewDelegate::interstitialAdDismissedOnMemoryWarning);
+    d.adDidExpandToFrame = relayFrame(&XAdViewDelegate::xAdDidExpand);
+    d.adDidCollapseToFrame = relayFrame(&XAdViewDelegate::xAdDidCollapse);
+    d.adManagerWillLeaveAppliation = relayFromManager(&XAdViewDelegate::xAdViewWillLeaveApplication);
+    d.adManagerWillOpenInAppBrowser = relayFromManager(&XAdViewDelegate::xAdViewWillOpenInInAppBrowser);
+    d.adManagerDidCloseInAppBrowser = relayFromManager(&XAdViewDelegate::xAdViewWillCloseInAppBrowser);
+    d.adManagerDidClickOnAdWithURL = [send = relay(&XAdViewDelegate::xAdViewDidClickOnAd)](
+                                         XAdManager*, std::optional<platform::Url>) { send(); };
+    d.prerollDidFinishPlayingWithPlayer = [weak](std::shared_ptr<platform::MoviePlayerController> player) {
+        const auto self = weak.lock();
+        const auto host = self ? self->delegate() : nullptr;
+        if (host && host->xAdViewPrerollDidFinishWithPlayer) host->xAdViewPrerollDidFinishWithPlayer(self.get(), player);
+    };
+    d.prerollDidFinishOnMemoryWarning = relayFromManager(&XAdViewDelegate::xAdViewDidDismissOnMemoryWarning);
+    d.adManagerDidPauseVideo = relaySeconds(&XAdViewDelegate::xAdViewDidPauseVideo);
+    d.adManagerDidResume = relaySeconds(&XAdViewDelegate::xAdViewDidResume);
+    d.adManagerDidSkipVideo = relaySeconds(&XAdViewDelegate::xAdViewDidSkipVideo);
+    d.adManagerDidFinishQuartile = [weak](XAdManager*, int quartile) {
+        const auto self = weak.lock();
+        const auto host = self ? self->delegate() : nullptr;
+        if (host && host->xAdViewDidFinishQuartile) host->xAdViewDidFinishQuartile(self.get(), quartile);
+    };
+    d.adManagerDidEnterFullScreen = relayFromManager(&XAdViewDelegate::xAdViewDidEnterFullScreen);
+    d.adManagerDidExitFullScreen = relayFromManager(&XAdViewDelegate::xAdViewDidExitFullScreen);
+    d.adManagerDidRewind = relayFromManager(&XAdViewDelegate::xAdViewDidRewind);
+}
+
+// The coordinator's reports; the view always acts on itself.
+void XAdView::makeMediationInterfaceDelegate() {
+    const std::weak_ptr<XAdView> weak = weakSelf();
+    mediationInterfaceDelegate_ = std::make_shared<XMediationInterfaceDelegate>();
+    XMediationInterfaceDelegate& d = *mediationInterfaceDelegate_;
+    d.XMediationInterfaceAdDidReceiveWithXAdView = [weak](XMediationInterface*, XAdView*) {
+        if (const auto self = weak.lock()) self->mediatedAdDidReceive();
+    };
+    d.XMediationInterfaceAdRequestFailedWithErrorXAdView = [weak](XMediationInterface*,
+                                                                  std::optional<platform::Error> error, XAdView*) {
+        if (const auto self = weak.lock()) self->mediatedAdDidFailWithError(std::move(error));
+    };
+    const auto passOn = [weak](const char* line, std::function<void(XAdManager*)> XAdManagerDelegate::*operation) {
+        return [weak, line, operation](XMediationInterface*, XAdView*) {
+            const auto self = weak.lock();
+            if (!self) return;
+            BZ_DEBUG_LOG("%s", line);
+            const std::function<void(XAdManager*)>& own = (*self->adManagerDelegate_).*operation;
+            if (own) own(self->adManager_.get());
+        };
+    };
+    d.XMediationInterfaceAdWasClickedWithXAdView = [weak](XMediationInterface*, XAdView*) {
+        const auto self = weak.lock();
+        if (!self) return;
+        BZ_DEBUG_LOG("Brontal Mediation Network: ad clicked.");
+        self->adManagerDelegate_->adManagerDidClickOnAdWithURL(self->adManager_.get(), std::nullopt);
+    };
+    d.XMediationInterfaceAdDidCloseWithXAdView =
+        passOn("Brontal Mediation Network: ad closed.", &XAdManagerDelegate::adManagerDidCloseInAppBrowser);
+    d.XMediationInterfaceAdWillPresentWithXAdView = passOn("Brontal Mediation Network: opening InAppBrowser.",
+                                                           &XAdManagerDelegate::adManagerWillOpenInAppBrowser);
+    d.XMediationInterfaceAdWillLeaveApplicationWithXAdView = passOn(
+        "Brontal Mediation Network: opening external browser.", &XAdManagerDelegate::adManagerWillLeaveAppliation);
+}
+
+void XAdView::makeInAppBrowserDelegate() {
+    const std::weak_ptr<XAdView> weak = weakSelf();
+    inAppBrowserDelegate_ = std::make_shared<XInAppBrowserDelegate>();
+    inAppBrowserDelegate_->XInAppBrowserDidFailLoadWithError = [](XInAppBrowser*, const platform::Error&) {
+        platform::Application::sharedApplication().setStatusBarHidden(false, platform::kStatusBarAnimationFade);
+    };
+    inAppBrowserDelegate_->XInAppBrowserClose = [weak](XInAppBrowser*) {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->setHidden(false);
+        self->appBrowser_.reset();
+        self->tellHost(&XAdViewDelegate::xAdViewWillCloseInAppBrowser);
+    };
+    inAppBrowserDelegate_->XInAppBrowserWillLeaveApplication = [weak](XInAppBrowser*) {
+        if (const auto self = weak.lock()) self->tellHost(&XAdViewDelegate::xAdViewWillLeaveApplication);
     };
 }
 
@@ -575,15 +705,179 @@ void XAdView::willMoveToSuperview(const std::shared_ptr<platform::View>& newSupe
 
 // --- The ad manager's reports ---
 
+void XAdView::applyBackgroundImageFallback(bool announce) {
+    const std::shared_ptr<platform::Image> image = slotConfiguration_ ? slotConfiguration_->backGroundImage : nullptr;
+    if (!image || isAdLoaded_) return;
+    if (announce) BZ_DEBUG_LOG("ZelSDK: Identified background image on slot configuration. Setting it now.");
+    userColor_ = backgroundColor();
+    setBackgroundColor(platform::Color::patternImage(image));
+}
+
+void XAdView::adManagerDidLoad() {
+    const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
+    if (mediatedAdDidFailToLoad_) {
+        applyBackgroundImageFallback(true);
+        return;
+    }
+    isAdLoaded_ = true;
+    setBackgroundColor(userColor_);
+    tellHost(&XAdViewDelegate::xAdViewDidLoad);
+    platform::systemLog("ZelSDK: Finished loading the ad successfully.");
+}
+
+void XAdView::adManagerDidReceiveEmptyAd() {
+    const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
+    platform::systemLog("ZelSDK: Identified an Empty ad response from server.");
+    const platform::Error error = makeXAdError(XAdErrorMessage::NoAdRecievedFromServer);
+    if (mobileAdSubTypes_ == XMobileAdSubTypePreroll) {
+        adManagerDelegate_->prerollDidFinishPlayingWithPlayer(moviePlayerInstance_);
+    } else if (const auto host = delegate(); host && host->xAdViewDidFailWithError) {
+        host->xAdViewDidFailWithError(this, error);
+    }
+    applyBackgroundImageFallback(true);
+}
+
+// Either level switched on (1 or more) turns mediation on; not set and off
+// both count as off.
+bool XAdView::mediationSwitchIsOn() const {
+    if (XGlobalConfiguration::sharedInstance().canMediate() >= 1) return true;
+    return slotConfiguration_ && slotConfiguration_->canMediate >= 1;
+}
+
 void XAdView::adManagerDidFailWithError(std::optional<platform::Error> error) {
     const auto keepAlive = sharedAdView();
     BZ_LOG_SCOPE();
     platform::systemLog("ZelSDK: Failed to load ad from Server.");
+    if (mediationSwitchIsOn() && !mediatedAdDidFailToLoad_) {
+        const XAdSlotConfiguration* slot = slotConfiguration_.get();
+        const platform::Size size = slot ? platform::Size{slot->mediationBannerWidth, slot->mediationBannerHeight}
+                                         : platform::Size();
+        startMediationWithAdView(slot ? slot->mediationPlacementId : std::nullopt, size, false);
+    }
+    // A mediated failure during the attempt was reported in place of this one.
+    if (mediatedAdDidFailToLoad_) return;
+    applyBackgroundImageFallback(false);
     if (error) platform::systemLog("ZelSDK: %s", error->localizedDescription.c_str());
     if (const auto host = delegate(); host && host->xAdViewDidFailWithError) {
         host->xAdViewDidFailWithError(this, error);
     }
     refreshAd();
+}
+
+bool XAdView::adManagerWebViewDidFinishRender(const std::shared_ptr<platform::WebView>& webView) {
+    platform::systemLog("webViewDidFinishRender");
+    const auto host = delegate();
+    if (host && host->xAdViewShouldDisplayAdOnWebViewFinishRender) {
+        return host->xAdViewShouldDisplayAdOnWebViewFinishRender(this, webView);
+    }
+    return true;
+}
+
+void XAdView::adManagerWebViewOpenCustomURL(const platform::Url& url) {
+    const auto host = delegate();
+    if (host && host->xAdViewShouldHandleCustomURL) {
+        host->xAdViewShouldHandleCustomURL(this, url);
+        platform::systemLog(
+            "CustomURLScheme \"app://\" found. Publisher will handle customURL, Terminating SDK Flow.");
+        return;
+    }
+    platform::systemLog("Publisher did not handle the customURLScheme \"app://\". Ignoring the request.");
+}
+
+void XAdView::adManagerHandleInstreamHTMLAdRequest(const std::string& html) {
+    const auto host = delegate();
+    if (host && host->xAdViewHandleInstreamHTMLAdRequest) {
+        host->xAdViewHandleInstreamHTMLAdRequest(this, html);
+        return;
+    }
+    platform::systemLog(
+        "ZelSDK: Instream Ad Request detected. Please implement delegate - handleInstreamHTMLAdRequest to retrieve "
+        "the html string. Terminating SDK flow.");
+}
+
+// --- Mediation ---
+
+bool XAdView::mediatesAsBanner() const {
+    const bool bannerKind = mobileAdSubTypes_ == XMobileAdSubTypeNone || mobileAdSubTypes_ == XMobileAdSubTypeImage ||
+                            mobileAdSubTypes_ == XMobileAdSubTypeRichMediaBanner ||
+                            mobileAdSubTypes_ == XMobileAdSubTypeRedirectImageBanner ||
+                            mobileAdSubTypes_ == XMobileAdSubTypeRedirectHTMLBanner;
+    return mobileAdTypes_ == XMobileAdTypeBanner && bannerKind && placementType_ == XPlacementTypeInline;
+}
+
+bool XAdView::mediatesAsInterstitial() const {
+    const bool interstitialKind = mobileAdSubTypes_ == XMobileAdSubTypeNone ||
+                                  mobileAdSubTypes_ == XMobileAdSubTypeRichMediaInterstitial ||
+                                  mobileAdSubTypes_ == XMobileAdSubTypeVideoInterstitial ||
+                                  mobileAdSubTypes_ == XMobileAdSubTypeRedirectInterstitial;
+    return mobileAdTypes_ == XMobileAdTypeInterstitial && interstitialKind &&
+           placementType_ == XPlacementTypeInterstitial;
+}
+
+void XAdView::refuseMediation(XAdErrorMessage message) {
+    if (const auto host = delegate(); host && host->xAdViewDidFailWithError) {
+        host->xAdViewDidFailWithError(this, makeXAdError(message));
+    }
+}
+
+bool XAdView::startMediationWithAdView(const std::optional<std::string>& placementId, platform::Size size,
+                                       bool isMediationMandate) {
+    const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
+    XAdViewMediationStarter::Request request;
+    if (mediatesAsBanner()) {
+        platform::systemLog("ZelSDK: Mediating for Banner AdRequest");
+        request.xMediationType = 0;
+        request.shouldOpenInAppBrowser = slotConfiguration_ && slotConfiguration_->shouldOpenClickThroughURLInAppBrowser;
+    } else if (mediatesAsInterstitial()) {
+        const auto host = pDelegate();
+        if (!host || !host->isRequiredDelegateImplementedByPublisher || !host->isRequiredDelegateImplementedByPublisher()) {
+            const XAdErrorMessage refusal = XAdErrorMessage::MediationInterstitialDidLoadMissing;
+            platform::systemLog("%s", xAdErrorEntry(refusal).text);
+            refuseMediation(refusal);
+            return false;
+        }
+        platform::systemLog("ZelSDK: Mediating for Interstitial AdRequest");
+        request.xMediationType = 1;
+    } else {
+        refuseMediation(XAdErrorMessage::MediationPrerollNotSupported);
+        return false;
+    }
+    const auto starter =
+        platform::ClassRegistry::shared().instantiate<XAdViewMediationStarter>(XAdViewMediationStarter::kRegisteredName);
+    if (!starter) {
+        BZ_DEBUG_LOG("ZelSDK: mediation is not linked in; nothing mediates.");
+        return false;
+    }
+    request.delegate = mediationInterfaceDelegate_;
+    request.isMediationMandate = isMediationMandate;
+    request.slotConfiguration = slotConfiguration_;
+    request.placementId = placementId;
+    request.size = size;
+    request.rootViewController = getRootViewController();
+    platform::systemLog("Initializing Mediation Network.");
+    starter->startMediation(keepAlive, request);
+    return true;
+}
+
+void XAdView::mediatedAdDidReceive() {
+    const auto keepAlive = sharedAdView();
+    platform::systemLog("Brontal Mediation Network: ad retrieved successfully.");
+    refreshAd();
+    adManagerDidLoad();
+}
+
+void XAdView::mediatedAdDidFailWithError(std::optional<platform::Error> error) {
+    const auto keepAlive = sharedAdView();
+    mediatedAdDidFailToLoad_ = true;
+    platform::systemLog("Brontal Mediation Network: Failed to retrieve ad.");
+    refreshAd();
+    applyBackgroundImageFallback(false);
+    if (const auto host = delegate(); host && host->xAdViewDidFailWithError) {
+        host->xAdViewDidFailWithError(this, std::move(error));
+    }
 }
 
 // --- Rich-media container: layout ---

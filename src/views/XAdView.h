@@ -37,6 +37,7 @@ struct Notification;
 struct StoreProductViewControllerDelegate;
 }  // namespace platform
 
+enum class XAdErrorMessage;
 class XAdManager;
 class XAdManagerSeam;
 class XExpandedViewController;
@@ -46,6 +47,7 @@ struct XAdManagerDelegate;
 struct XAdSlotConfiguration;
 struct XExpandedViewControllerDelegate;
 struct XInAppBrowserDelegate;
+struct XMediationInterfaceDelegate;
 
 // The public ad view: one ad slot the host places in its own views (or that
 // the interstitial controller builds full screen). Each load call makes a new
@@ -130,8 +132,32 @@ public:
     // --- The view's answers to its ad manager ---
     // Made once; the managers hold it weakly.
     const std::shared_ptr<XAdManagerDelegate>& adManagerDelegate() const { return adManagerDelegate_; }
-    // Reports the failure to the host, then decides on the refresh timer.
+    // Marks the load done and tells the host, unless a mediated load of this
+    // load failed already (then only the background image is painted).
+    void adManagerDidLoad();
+    // Error 1002 to the host, or the preroll's end with the host's player.
+    void adManagerDidReceiveEmptyAd();
+    // Tries mediation when it is switched on; reports the failure unless a
+    // mediated load failed meanwhile, then decides on the refresh timer.
     void adManagerDidFailWithError(std::optional<platform::Error> error);
+    // The host's answer whether the rendered HTML ad may be shown; yes when
+    // it does not ask.
+    bool adManagerWebViewDidFinishRender(const std::shared_ptr<platform::WebView>& webView);
+    void adManagerWebViewOpenCustomURL(const platform::Url& url);
+    void adManagerHandleInstreamHTMLAdRequest(const std::string& html);
+    // Starts a mediated load for this view through the registered starter;
+    // refuses (error 1008 to the host) a kind that cannot be mediated or an
+    // interstitial whose host lacks its load callback. True when started.
+    bool startMediationWithAdView(const std::optional<std::string>& placementId, platform::Size size,
+                                  bool isMediationMandate);
+
+    // --- The view's answers to the mediation coordinator ---
+    // Made once; the coordinator holds it weakly.
+    const std::shared_ptr<XMediationInterfaceDelegate>& mediationInterfaceDelegate() const {
+        return mediationInterfaceDelegate_;
+    }
+    void mediatedAdDidReceive();
+    void mediatedAdDidFailWithError(std::optional<platform::Error> error);
 
     // --- Rich-media container ---
     // Pushes screen size, maximum size, positions and viewability for `state`.
@@ -279,6 +305,14 @@ protected:
 
 private:
     void makeAdManagerDelegate();
+    void makeHostRelays();
+    void makeMediationInterfaceDelegate();
+    void makeInAppBrowserDelegate();
+    void applyBackgroundImageFallback(bool announce);
+    bool mediationSwitchIsOn() const;
+    bool mediatesAsBanner() const;
+    bool mediatesAsInterstitial() const;
+    void refuseMediation(XAdErrorMessage message);
     void makeProtocolObjects();
     std::weak_ptr<XAdView> weakSelf();
 
@@ -331,6 +365,7 @@ private:
     // each holds its object weakly.
     std::shared_ptr<XExpandedViewControllerDelegate> expandedControllerDelegate_;
     std::shared_ptr<XInAppBrowserDelegate> inAppBrowserDelegate_;
+    std::shared_ptr<XMediationInterfaceDelegate> mediationInterfaceDelegate_;
     std::shared_ptr<platform::StoreProductViewControllerDelegate> storeSheetDelegate_;
     RedirectCheck redirectCheck_;
     bool statusBarHidden_ = false;
