@@ -20,6 +20,9 @@
 #include "delivery/XBundleManager.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/ClassRegistry.h"
+#include "platform/foundation/UrlEscape.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/services/MessageComposeViewController.h"
 #include "platform/services/StoreProductViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -39,6 +42,7 @@
 #include "views/XInAppBrowser.h"
 #include "views/XInAppBrowserDelegate.h"
 #include "views/XAdViewMediationStarter.h"
+#include "views/XClickToActionType.h"
 
 namespace brontalzel {
 namespace {
@@ -189,6 +193,7 @@ void XAdView::makeProtocolObjects() {
     };
     makeMediationInterfaceDelegate();
     makeInAppBrowserDelegate();
+    makeComposeDelegates();
     storeSheetDelegate_ = std::make_shared<platform::StoreProductViewControllerDelegate>();
 }
 
@@ -1553,6 +1558,210 @@ void XAdView::dismissHostingInterstitialController() {
         BZ_DEBUG_LOG("\n\nDismiss view controller");
         interstitial->dismissViewControllerAnimated(true, nullptr);
     }
+}
+
+}  // namespace brontalzel
+
+namespace brontalzel {
+
+// --- Click-to-action ---
+
+namespace {
+
+std::string parameterOf(const XAdView::ClickToActionParameters& parameters, const char* key) {
+    const auto found = parameters.find(key);
+    return found == parameters.end() ? std::string() : found->second;
+}
+
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type end = text.find(separator, start);
+        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return pieces;
+        start = end + 1;
+    }
+}
+
+// The first of "&body", "?body", ";body" the text holds, in that order.
+std::optional<std::string> smsBodyMarker(const std::string& text) {
+    for (const char* marker : {"&body", "?body", ";body"}) {
+        if (text.find(marker) != std::string::npos) return std::string(marker) + "=";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void XAdView::makeComposeDelegates() {
+    const std::weak_ptr<XAdView> weak = weakSelf();
+    messageComposeDelegate_ = std::make_shared<platform::MessageComposeViewControllerDelegate>();
+    messageComposeDelegate_->messageComposeViewControllerDidFinishWithResult =
+        [weak](const std::shared_ptr<platform::MessageComposeViewController>&, int result) {
+            if (const auto self = weak.lock()) self->messageComposeViewControllerDidFinishWithResult(result);
+        };
+    mailComposeDelegate_ = std::make_shared<platform::MailComposeViewControllerDelegate>();
+    mailComposeDelegate_->mailComposeControllerDidFinishWithResultError =
+        [weak](const std::shared_ptr<platform::MailComposeViewController>&, int result,
+               const std::optional<platform::Error>& error) {
+            if (const auto self = weak.lock()) self->mailComposeControllerDidFinishWithResultError(result, error);
+        };
+}
+
+void XAdView::offerClickToAction(unsigned actionType, const ClickToActionParameters& parameters) {
+    const auto keepAlive = sharedAdView();
+    bool allowed = true;
+    if (const auto host = delegate(); host && host->xAdViewShouldHandleClickToActionParameters) {
+        allowed = host->xAdViewShouldHandleClickToActionParameters(this, actionType, parameters);
+    }
+    if (allowed) performClickToAction(actionType, parameters);
+}
+
+void XAdView::openDiallerWithUrl(const std::optional<platform::Url>& url) {
+    offerClickToAction(XClickToActionTypeCall, {{XParameterCommandURL, url ? url->absoluteString() : ""}});
+}
+
+void XAdView::sendSMSWithUrl(const std::optional<platform::Url>& url) {
+    offerClickToAction(XClickToActionTypeSMS, {{XParameterCommandURL, url ? url->absoluteString() : ""}});
+}
+
+void XAdView::makeFaceTimeCallWithUrl(const std::optional<platform::Url>& url) {
+    offerClickToAction(XClickToActionTypeFaceTime, {{XParameterCommandURL, url ? url->absoluteString() : ""}});
+}
+
+void XAdView::sendEmailWithUrl(const std::optional<platform::Url>& url) {
+    const std::map<std::string, std::string> fields =
+        url ? parameterDictionaryFromURL(*url) : std::map<std::string, std::string>{};
+    const auto field = [&fields](const char* key) {
+        const auto found = fields.find(key);
+        return found == fields.end() ? std::string() : found->second;
+    };
+    offerClickToAction(XClickToActionTypeMail, {{XParameterMailRecipient, field("recipient")},
+                                                {XParameterMailSubject, field("subject")},
+                                                {XParameterMailBody, field("body")}});
+}
+
+void XAdView::performClickToAction(unsigned actionType, const ClickToActionParameters& parameters) {
+    const auto keepAlive = sharedAdView();
+    BZ_DEBUG_LOG("\n\nactionType: %lu", static_cast<unsigned long>(actionType));
+    switch (actionType) {
+        case XClickToActionTypeCall: makeCallWithParameters(parameters); break;
+        case XClickToActionTypeSMS: sendSMSWithParamter(parameters); break;
+        case XClickToActionTypeMail: sendMailWithParameters(parameters); break;
+        case XClickToActionTypeFaceTime: makeFaceTimeCallWithParameters(parameters); break;
+        case XClickToActionTypeStore: openStoreWithParameters(parameters); break;
+        default: break;
+    }
+}
+
+// Opens the command URL outside the app when the system handles
+// `requiredScheme` (or, with none, the URL itself).
+void XAdView::openThroughSystem(const ClickToActionParameters& parameters, const char* requiredScheme) {
+    const std::optional<platform::Url> url = platform::Url::parse(parameterOf(parameters, XParameterCommandURL));
+    if (!url) return;
+    platform::Application& application = platform::Application::sharedApplication();
+    const std::optional<platform::Url> test = requiredScheme ? platform::Url::parse(requiredScheme) : url;
+    if (test && application.canOpenURL(*test)) application.openURL(*url);
+}
+
+void XAdView::makeCallWithParameters(const ClickToActionParameters& parameters) {
+    openThroughSystem(parameters, "tel:");
+}
+
+void XAdView::makeFaceTimeCallWithParameters(const ClickToActionParameters& parameters) {
+    openThroughSystem(parameters, "facetime:");
+}
+
+void XAdView::openStoreWithParameters(const ClickToActionParameters& parameters) {
+    openThroughSystem(parameters, nullptr);
+}
+
+std::shared_ptr<platform::ViewController> XAdView::composeSheetPresenter() {
+    std::shared_ptr<platform::ViewController> presenter;
+    const XMRAIDState state = emitterState();
+    if (state == XMRAIDStateDefault || state == XMRAIDStateResized) presenter = currentViewController();
+    if (state == XMRAIDStateExpanded) presenter = expandedViewController();
+    if (placementType_ == XPlacementTypeInterstitial) presenter = currentViewController();
+    return presenter;
+}
+
+void XAdView::sendSMSWithParamter(const ClickToActionParameters& parameters) {
+    const std::string text = parameterOf(parameters, XParameterCommandURL);
+    const std::string::size_type prefix = text.find("sms://") != std::string::npos ? 6 : 4;
+    const std::string rest = text.size() > prefix ? text.substr(prefix) : std::string();
+    const std::optional<std::string> marker = smsBodyMarker(rest);
+    const std::string::size_type end = marker ? rest.find(*marker) : std::string::npos;
+    const std::vector<std::string> recipients = splitAt(rest.substr(0, end), ',');
+    if (!platform::MessageComposeViewController::canSendText()) return;
+    const auto sheet = platform::MessageComposeViewController::create();
+    const std::optional<platform::Url> url = platform::Url::parse(text);
+    sheet->setBody(url ? extractSMSBodyFromURL(*url) : std::nullopt);
+    sheet->setRecipients(recipients);
+    sheet->setMessageComposeDelegate(messageComposeDelegate_);
+    if (const auto presenter = composeSheetPresenter()) presenter->presentViewController(sheet, true, nullptr);
+}
+
+std::optional<std::string> XAdView::extractSMSBodyFromURL(const platform::Url& url) {
+    const std::string& text = url.absoluteString();
+    const std::optional<std::string> marker = smsBodyMarker(text);
+    const std::string::size_type at = marker ? text.find(*marker) : std::string::npos;
+    if (at == std::string::npos) return std::nullopt;
+    return platform::percentDecode(text.substr(at + marker->size()));
+}
+
+std::map<std::string, std::string> XAdView::parameterDictionaryFromURL(const platform::Url& url) {
+    const std::string& text = url.absoluteString();
+    const std::string rest = text.size() > 7 ? text.substr(7) : std::string();
+    std::map<std::string, std::string> fields;
+    const std::string::size_type question = rest.find('?');
+    fields["recipient"] = rest.substr(0, question);
+    if (question == std::string::npos) return fields;
+    for (const std::string& piece : splitAt(rest.substr(question + 1), '&')) {
+        const std::vector<std::string> sides = splitAt(piece, '=');
+        if (sides.size() == 2) fields[sides[0]] = sides[1];
+    }
+    return fields;
+}
+
+void XAdView::sendMailWithParameters(const ClickToActionParameters& parameters) {
+    const std::shared_ptr<platform::ViewController> presenter = composeSheetPresenter();
+    if (presenter && presenter == expandedViewController_) {
+        BZ_DEBUG_LOG("\n\nPresenting Email Client on ExpandedViewController");
+    } else {
+        BZ_DEBUG_LOG("\n\nPresenting email client on currentViewController or rootViewController");
+    }
+    if (!platform::MailComposeViewController::canSendMail()) return;
+    const auto sheet = platform::MailComposeViewController::create();
+    sheet->setMailComposeDelegate(mailComposeDelegate_);
+    sheet->setSubject(parameterOf(parameters, XParameterMailSubject));
+    sheet->setMessageBody(parameterOf(parameters, XParameterMailBody), false);
+    const auto recipient = parameters.find(XParameterMailRecipient);
+    sheet->setToRecipients(recipient == parameters.end() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{recipient->second});
+    if (presenter) presenter->presentViewController(sheet, true, nullptr);
+}
+
+void XAdView::messageComposeViewControllerDidFinishWithResult(int result) {
+    const std::shared_ptr<platform::ViewController> presenter = composeSheetPresenter();
+    BZ_DEBUG_LOG("\n\nDismissing SMS Controller");
+    const bool known = result == platform::kMessageComposeResultCancelled ||
+                       result == platform::kMessageComposeResultSent || result == platform::kMessageComposeResultFailed;
+    if (known && presenter) presenter->dismissViewControllerAnimated(true, nullptr);
+}
+
+void XAdView::mailComposeControllerDidFinishWithResultError(int result, const std::optional<platform::Error>& error) {
+    switch (result) {
+        case platform::kMailComposeResultCancelled: BZ_DEBUG_LOG("\n\nMail cancelled"); break;
+        case platform::kMailComposeResultSaved: BZ_DEBUG_LOG("\n\nMail saved"); break;
+        case platform::kMailComposeResultSent: BZ_DEBUG_LOG("\n\nMail sent"); break;
+        case platform::kMailComposeResultFailed:
+            BZ_DEBUG_LOG("\n\nMail sent failure: %s", error ? error->localizedDescription.c_str() : "(null)");
+            break;
+        default: break;
+    }
+    BZ_DEBUG_LOG("\n\nDismissing Email Client Controller");
+    if (const auto presenter = composeSheetPresenter()) presenter->dismissViewControllerAnimated(true, nullptr);
 }
 
 }  // namespace brontalzel

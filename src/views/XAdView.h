@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ class ActivityIndicatorView;
 class Button;
 class Control;
 class MoviePlayerController;
+struct MailComposeViewControllerDelegate;
+struct MessageComposeViewControllerDelegate;
 class Timer;
 class ViewController;
 class WebView;
@@ -210,6 +213,29 @@ public:
     // else of the key window; none when all three have none.
     std::shared_ptr<platform::ViewController> getRootViewController() const;
 
+    // --- Click-to-action ---
+    using ClickToActionParameters = std::map<std::string, std::string>;
+    // The ad's links: each is offered to the host first and carried out
+    // unless the host declines.
+    void openDiallerWithUrl(const std::optional<platform::Url>& url) override;
+    void sendSMSWithUrl(const std::optional<platform::Url>& url) override;
+    void sendEmailWithUrl(const std::optional<platform::Url>& url) override;
+    void makeFaceTimeCallWithUrl(const std::optional<platform::Url>& url) override;
+    // Runs the action of `actionType` without asking the host; unknown codes
+    // do nothing.
+    void performClickToAction(unsigned actionType, const ClickToActionParameters& parameters);
+    void makeCallWithParameters(const ClickToActionParameters& parameters);
+    void sendSMSWithParamter(const ClickToActionParameters& parameters);
+    void sendMailWithParameters(const ClickToActionParameters& parameters);
+    void makeFaceTimeCallWithParameters(const ClickToActionParameters& parameters);
+    void openStoreWithParameters(const ClickToActionParameters& parameters);
+    // The percent-decoded text after the first body marker, or none.
+    static std::optional<std::string> extractSMSBodyFromURL(const platform::Url& url);
+    // "recipient" always, "subject" and "body" as found after "?".
+    static std::map<std::string, std::string> parameterDictionaryFromURL(const platform::Url& url);
+    void messageComposeViewControllerDidFinishWithResult(int result);
+    void mailComposeControllerDidFinishWithResultError(int result, const std::optional<platform::Error>& error);
+
     // --- Handlers of the notifications the view follows ---
     void didInternetAccessChange(const platform::Notification& notification);
     void orientatioDidChange();
@@ -313,6 +339,10 @@ private:
     bool mediatesAsBanner() const;
     bool mediatesAsInterstitial() const;
     void refuseMediation(XAdErrorMessage message);
+    void offerClickToAction(unsigned actionType, const ClickToActionParameters& parameters);
+    void openThroughSystem(const ClickToActionParameters& parameters, const char* requiredScheme);
+    std::shared_ptr<platform::ViewController> composeSheetPresenter();
+    void makeComposeDelegates();
     void makeProtocolObjects();
     std::weak_ptr<XAdView> weakSelf();
 
@@ -366,6 +396,8 @@ private:
     std::shared_ptr<XExpandedViewControllerDelegate> expandedControllerDelegate_;
     std::shared_ptr<XInAppBrowserDelegate> inAppBrowserDelegate_;
     std::shared_ptr<XMediationInterfaceDelegate> mediationInterfaceDelegate_;
+    std::shared_ptr<platform::MessageComposeViewControllerDelegate> messageComposeDelegate_;
+    std::shared_ptr<platform::MailComposeViewControllerDelegate> mailComposeDelegate_;
     std::shared_ptr<platform::StoreProductViewControllerDelegate> storeSheetDelegate_;
     RedirectCheck redirectCheck_;
     bool statusBarHidden_ = false;
