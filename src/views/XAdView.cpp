@@ -21,6 +21,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/services/ClassRegistry.h"
 #include "platform/foundation/UrlEscape.h"
+#include "platform/media/MoviePlayerViewController.h"
 #include "platform/services/MailComposeViewController.h"
 #include "platform/services/MessageComposeViewController.h"
 #include "platform/services/StoreProductViewController.h"
@@ -1762,6 +1763,27 @@ void XAdView::mailComposeControllerDidFinishWithResultError(int result, const st
     }
     BZ_DEBUG_LOG("\n\nDismissing Email Client Controller");
     if (const auto presenter = composeSheetPresenter()) presenter->dismissViewControllerAnimated(true, nullptr);
+}
+
+void XAdView::handlePlayVideoWithURL(const std::optional<platform::Url>& url) {
+    const auto keepAlive = sharedAdView();
+    mpMoviePlayerController_ = platform::MoviePlayerViewController::create(url);
+    mpMoviePlayerController_->view()->setFrame(frame());
+    std::shared_ptr<platform::ViewController> presenter;
+    if (emitterState() == XMRAIDStateExpanded) {
+        BZ_DEBUG_LOG("\n\nPresenting video on expandedViewController");
+        presenter = expandedViewController();
+    } else {
+        BZ_DEBUG_LOG("\n\nPresenting video on rootViewController");
+        const bool inInterstitial =
+            placementType_ == XPlacementTypeInterstitial && mobileAdTypes_ == XMobileAdTypeInterstitial;
+        if (inInterstitial) {
+            presenter = currentViewController();
+        } else if (const auto host = window()) {
+            presenter = host->rootViewController();
+        }
+    }
+    if (presenter) presenter->presentModalViewController(mpMoviePlayerController_, true);
 }
 
 }  // namespace brontalzel

@@ -30,6 +30,7 @@ class ActivityIndicatorView;
 class Button;
 class Control;
 class MoviePlayerController;
+class MoviePlayerViewController;
 struct MailComposeViewControllerDelegate;
 struct MessageComposeViewControllerDelegate;
 class Timer;
@@ -233,6 +234,13 @@ public:
     static std::optional<std::string> extractSMSBodyFromURL(const platform::Url& url);
     // "recipient" always, "subject" and "body" as found after "?".
     static std::map<std::string, std::string> parameterDictionaryFromURL(const platform::Url& url);
+    // Plays the ad's video full screen over the expanded ad, the hosting
+    // interstitial controller or the window's root controller.
+    void handlePlayVideoWithURL(const std::optional<platform::Url>& url) override;
+    // The player of the last play-video command.
+    const std::shared_ptr<platform::MoviePlayerViewController>& mpMoviePlayerController() const {
+        return mpMoviePlayerController_;
+    }
     void messageComposeViewControllerDidFinishWithResult(int result);
     void mailComposeControllerDidFinishWithResultError(int result, const std::optional<platform::Error>& error);
 
@@ -398,6 +406,7 @@ private:
     std::shared_ptr<XMediationInterfaceDelegate> mediationInterfaceDelegate_;
     std::shared_ptr<platform::MessageComposeViewControllerDelegate> messageComposeDelegate_;
     std::shared_ptr<platform::MailComposeViewControllerDelegate> mailComposeDelegate_;
+    std::shared_ptr<platform::MoviePlayerViewController> mpMoviePlayerController_;
     std::shared_ptr<platform::StoreProductViewControllerDelegate> storeSheetDelegate_;
     RedirectCheck redirectCheck_;
     bool statusBarHidden_ = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/MoviePlayerViewController.h"
 #include "platform/services/MailComposeViewController.h"
 #include "platform/services/MessageComposeViewController.h"
 #include "platform/ui/Application.h"
@@ -203,6 +204,26 @@ TEST_F(XAdViewClickToActionTest, NoSheetWhenTheDeviceCannotSend) {
     adView->performClickToAction(XClickToActionTypeSMS, {{XParameterCommandURL, "sms:1"}});
     adView->performClickToAction(XClickToActionTypeMail, {});
     EXPECT_FALSE(sheetOver<platform::ViewController>(root));
+}
+
+TEST_F(XAdViewClickToActionTest, PlayVideoIsNotOfferedAndShowsOverTheWindowsRootOrTheExpandedAd) {
+    adView->handlePlayVideoWithURL(url("http://media.example/v.mp4"));
+    const auto first = sheetOver<platform::MoviePlayerViewController>(root);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, adView->mpMoviePlayerController());
+    EXPECT_TRUE(offers.empty());
+    root->dismissViewControllerAnimated(false, nullptr);
+    platform::RunLoop::main().drain();
+
+    const std::shared_ptr<platform::ViewController> expanded = adView->expandedViewController();
+    root->presentViewController(expanded, false, nullptr);
+    platform::RunLoop::main().drain();
+    adView->eventEmitter()->setState(XMRAIDStateExpanded, nullptr);
+    adView->handlePlayVideoWithURL(url("http://media.example/w.mp4"));
+    const auto second = sheetOver<platform::MoviePlayerViewController>(expanded);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, adView->mpMoviePlayerController());
 }
 
 }  // namespace
