@@ -236,7 +236,7 @@ void XAdInterstitialViewController::loadWithDomainName(const std::optional<std::
 // host's late call has nothing to reach and is dropped.
 void XAdInterstitialViewController::performClickToAction(unsigned actionType, const Parameters& parameters) {
     BZ_LOG_SCOPE();
-    BZ_DEBUG_LOG("\n\nClick-to-action %u with %zu parameters", actionType, parameters.size());
+    if (xadView_) xadView_->performClickToAction(actionType, parameters);
 }
 
 // --- The ad view's reports ---

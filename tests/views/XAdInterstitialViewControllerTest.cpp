@@ -8,6 +8,7 @@
 
 #include "delivery/XAdError.h"
 #include "delivery/XAdSlotConfiguration.h"
+#include "views/XClickToActionType.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/MoviePlayerController.h"
@@ -69,6 +70,13 @@ TEST_F(XAdInterstitialViewControllerTest, TheControllerLeavesTheEventsNoIntersti
     EXPECT_FALSE(reports->xAdDidExpand);
     EXPECT_FALSE(reports->xAdDidCollapse);
     EXPECT_FALSE(reports->xAdViewPrerollDidFinishWithPlayer);
+}
+
+TEST_F(XAdInterstitialViewControllerTest, AClickToActionTheHostPassesBackRunsOnTheControllersAdView) {
+    auto& application = platform::Application::sharedApplication();
+    application.registerURLSchemeHandler("itms-apps", [](const platform::Url&) { return true; });
+    controller->performClickToAction(XClickToActionTypeStore, {{XParameterCommandURL, "itms-apps://app/42"}});
+    EXPECT_EQ(application.openedURLs(), std::vector<std::string>{"itms-apps://app/42"});
 }
 
 struct LoadCase {
