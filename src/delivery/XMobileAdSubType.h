@@ -21,4 +21,19 @@ enum XMobileAdSubType : int32_t {
     XMobileAdSubTypeRedirectInterstitial = 8,
 };
 
+// The image and HTML kinds (every kind but none and the two video ones).
+constexpr bool isImageOrHTMLSubType(XMobileAdSubType subType) {
+    switch (subType) {
+        case XMobileAdSubTypeImage:
+        case XMobileAdSubTypeRichMediaBanner:
+        case XMobileAdSubTypeRichMediaInterstitial:
+        case XMobileAdSubTypeRedirectImageBanner:
+        case XMobileAdSubTypeRedirectHTMLBanner:
+        case XMobileAdSubTypeRedirectInterstitial:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace brontalzel

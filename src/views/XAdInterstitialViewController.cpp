@@ -717,17 +717,7 @@ void XAdInterstitialViewController::xAdViewDidReceiveNoAd(XAdView* /*adView*/) {
 }
 
 bool XAdInterstitialViewController::isMRAID() const {
-    switch (mobileAdSubTypes_) {
-        case XMobileAdSubTypeImage:
-        case XMobileAdSubTypeRichMediaBanner:
-        case XMobileAdSubTypeRichMediaInterstitial:
-        case XMobileAdSubTypeRedirectImageBanner:
-        case XMobileAdSubTypeRedirectHTMLBanner:
-        case XMobileAdSubTypeRedirectInterstitial:
-            return true;
-        default:
-            return false;
-    }
+    return isImageOrHTMLSubType(static_cast<XMobileAdSubType>(mobileAdSubTypes_));
 }
 
 }  // namespace brontalzel

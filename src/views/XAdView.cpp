@@ -378,17 +378,7 @@ void XAdView::setRedirectCheck(RedirectCheck check) {
 }
 
 bool XAdView::isMRAID() const {
-    switch (mobileAdSubTypes_) {
-        case XMobileAdSubTypeImage:
-        case XMobileAdSubTypeRichMediaBanner:
-        case XMobileAdSubTypeRichMediaInterstitial:
-        case XMobileAdSubTypeRedirectImageBanner:
-        case XMobileAdSubTypeRedirectHTMLBanner:
-        case XMobileAdSubTypeRedirectInterstitial:
-            return true;
-        default:
-            return false;
-    }
+    return isImageOrHTMLSubType(mobileAdSubTypes_);
 }
 
 XMRAIDState XAdView::emitterState() const {
