@@ -1,5 +1,6 @@
 #include "platform/services/EventStore.h"
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -51,7 +52,10 @@ TEST_F(EventStoreTest, DecidedStatusIsAnsweredOnABackgroundThread) {
         ASSERT_TRUE(store->requestAccessToEvents(answers.record()));
     }
     BackgroundExecutor::shared().waitIdle();
-    EXPECT_EQ((std::vector<bool>{true, false, false}), answers.granted);
+    // The pool answers on several threads, so the order of the answers is free.
+    std::vector<bool> sorted = answers.granted;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ((std::vector<bool>{false, false, true}), sorted);
     for (const auto& thread : answers.threads) EXPECT_NE(std::this_thread::get_id(), thread);
     EXPECT_EQ(0u, EventStore::pendingAccessRequestCount());
 }
