@@ -1,5 +1,7 @@
 #include "delivery/XBundleManager.h"
 
+#include "platform/ui/Image.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +9,11 @@ namespace brontalzel {
 
 platform::Bundle& XBundleManager::bundlePath() {
     return platform::Bundle::library();
+}
+
+std::shared_ptr<platform::Image> XBundleManager::closeButtonImage() {
+    const auto path = bundlePathForResource("closebutton30png", "png");
+    return path ? platform::Image::fromFile(*path) : nullptr;
 }
 
 std::optional<std::string> XBundleManager::bundlePathForResource(const std::string& name, const std::string& type) {

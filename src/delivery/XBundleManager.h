@@ -1,9 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Bundle.h"
+
+namespace brontalzel::platform {
+class Image;
+}
 
 namespace brontalzel {
 
@@ -18,6 +23,10 @@ public:
     // "Resource/<name>", then in the folder "Resource", then at the bundle's
     // top level; none when it is found nowhere.
     static std::optional<std::string> bundlePathForResource(const std::string& name, const std::string& type);
+
+    // The library's close-button image ("closebutton30png.png"); none when the
+    // bundle has none.
+    static std::shared_ptr<platform::Image> closeButtonImage();
 
     // A shared instance; nothing needs it.
     static XBundleManager& sharedManager();

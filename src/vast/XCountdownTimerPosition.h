@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/ui/Control.h"
+
 namespace brontalzel {
 
 // Where a video's countdown sits on the player. Any other value puts it where
@@ -14,5 +16,19 @@ enum XCountdownTimerPosition : uint64_t {
     XCountdownTimerPositionBottomCenter = 4,
     XCountdownTimerPositionBottomRight = 5,
 };
+
+// How the countdown's text lines up at a position: right, centred or left.
+inline int countdownHorizontalAlignment(uint64_t position) {
+    switch (position) {
+        case XCountdownTimerPositionTopRight:
+        case XCountdownTimerPositionBottomRight:
+            return platform::kControlContentHorizontalAlignmentRight;
+        case XCountdownTimerPositionTopCenter:
+        case XCountdownTimerPositionBottomCenter:
+            return platform::kControlContentHorizontalAlignmentCenter;
+        default:
+            return platform::kControlContentHorizontalAlignmentLeft;
+    }
+}
 
 }  // namespace brontalzel

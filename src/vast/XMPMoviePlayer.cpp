@@ -40,8 +40,6 @@ constexpr double kSkipButtonSide = 44;
 constexpr double kSkipButtonRightInset = 49;
 constexpr const char* kCountdownFontName = "Helvetica";
 constexpr double kCountdownFontSize = 12;
-constexpr const char* kCloseButtonImageName = "closebutton30png";
-constexpr const char* kCloseButtonImageType = "png";
 // How long the device may stay locked before the ad is ended.
 constexpr double kLockGracePeriod = 30.0;
 
@@ -119,25 +117,7 @@ std::string rectText(const platform::Rect& rect) {
     return platform::formatC("{{%.17g, %.17g}, {%.17g, %.17g}}", rect.x(), rect.y(), rect.width(), rect.height());
 }
 
-int horizontalAlignmentForPosition(uint64_t position) {
-    switch (position) {
-        case XCountdownTimerPositionTopRight:
-        case XCountdownTimerPositionBottomRight:
-            return platform::kControlContentHorizontalAlignmentRight;
-        case XCountdownTimerPositionTopCenter:
-        case XCountdownTimerPositionBottomCenter:
-            return platform::kControlContentHorizontalAlignmentCenter;
-        default:
-            return platform::kControlContentHorizontalAlignmentLeft;
-    }
-}
-
 bool isKnownPosition(uint64_t position) { return position <= XCountdownTimerPositionBottomRight; }
-
-std::shared_ptr<platform::Image> closeButtonImage() {
-    const auto path = XBundleManager::bundlePathForResource(kCloseButtonImageName, kCloseButtonImageType);
-    return path ? platform::Image::fromFile(*path) : nullptr;
-}
 
 // The "%.2d:%.2d:%.2d" text of a skip offset in whole seconds.
 std::string skipOffsetText(int32_t seconds) {
@@ -563,7 +543,7 @@ platform::Rect XMPMoviePlayer::getCountdownTimerRect(uint64_t position) {
     const double right = width - labelWidth;
     const double bottom = height - labelHeight;
     if (btnSkip_ && isKnownPosition(position)) {
-        btnSkip_->setContentHorizontalAlignment(horizontalAlignmentForPosition(position));
+        btnSkip_->setContentHorizontalAlignment(countdownHorizontalAlignment(position));
     }
     switch (position) {
         case XCountdownTimerPositionTopRight:
@@ -604,7 +584,7 @@ void XMPMoviePlayer::displaySkipButtonText(const std::string& text) {
 void XMPMoviePlayer::makeCountdownLabel() {
     btnSkip_ = platform::Button::create(skipButtonPlacementRect_);
     const uint64_t position = slotConfiguration_ ? slotConfiguration_->countdownTimerPosition : 0;
-    btnSkip_->setContentHorizontalAlignment(horizontalAlignmentForPosition(position));
+    btnSkip_->setContentHorizontalAlignment(countdownHorizontalAlignment(position));
     btnSkip_->setTitleFont(platform::Font::fontWithName(kCountdownFontName, kCountdownFontSize));
     btnSkip_->setTitleColor(platform::Color::whiteColor(), platform::kControlStateNormal);
     if (moviePlayerController_) moviePlayerController_->view()->addSubview(btnSkip_);
@@ -625,7 +605,7 @@ void XMPMoviePlayer::displaySkipButton() {
         if (moviePlayerController_) moviePlayerController_->view()->addSubview(btnSkip_);
     }
     // Without its image the button still acts.
-    btnSkip_->setImage(closeButtonImage(), platform::kControlStateNormal);
+    btnSkip_->setImage(XBundleManager::closeButtonImage(), platform::kControlStateNormal);
     btnSkip_->setTitle(std::string(), platform::kControlStateNormal);
     btnSkip_->setBackgroundColor(platform::Color::clearColor());
     const std::weak_ptr<XMPMoviePlayer> weakSelf = self();

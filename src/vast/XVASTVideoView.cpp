@@ -60,8 +60,6 @@ constexpr double kPlayerOffsetAboveCentre = 100;
 constexpr const char* kCountdownFontName = "Helvetica";
 constexpr double kCountdownFontSize = 12;
 constexpr double kCountdownBackgroundAlpha = 0.1;
-constexpr const char* kCloseButtonImageName = "closebutton30png";
-constexpr const char* kCloseButtonImageType = "png";
 
 // The delegate's operation when it has one; the delegate stays alive while it runs.
 template <typename Operation, typename... Arguments>
@@ -155,24 +153,6 @@ bool systemVersionIs(const char* version) {
 bool storeSheetAvailable() {
     return platform::Device::compareVersions(platform::Device::currentDevice().systemVersion(),
                                              kFirstStoreSheetSystemVersion) >= 0;
-}
-
-std::shared_ptr<platform::Image> closeButtonImage() {
-    const auto path = XBundleManager::bundlePathForResource(kCloseButtonImageName, kCloseButtonImageType);
-    return path ? platform::Image::fromFile(*path) : nullptr;
-}
-
-int alignmentForPosition(uint64_t position) {
-    switch (position) {
-        case XCountdownTimerPositionTopRight:
-        case XCountdownTimerPositionBottomRight:
-            return platform::kControlContentHorizontalAlignmentRight;
-        case XCountdownTimerPositionTopCenter:
-        case XCountdownTimerPositionBottomCenter:
-            return platform::kControlContentHorizontalAlignmentCenter;
-        default:
-            return platform::kControlContentHorizontalAlignmentLeft;
-    }
 }
 
 }  // namespace
@@ -487,7 +467,7 @@ platform::Rect XVASTVideoView::getCountdownTimerRect(uint64_t position) {
         case XCountdownTimerPositionBottomRight: rect = {right, bottom, kCountdownWidth, kBottomCountdownHeight}; break;
         default: return countdownButtonFrame();
     }
-    if (adCloseButton_) adCloseButton_->setContentHorizontalAlignment(alignmentForPosition(position));
+    if (adCloseButton_) adCloseButton_->setContentHorizontalAlignment(countdownHorizontalAlignment(position));
     return rect;
 }
 
@@ -525,7 +505,7 @@ void XVASTVideoView::displayCloseButton() {
         platform::kControlEventTouchUpInside);
     button->setBackgroundColor(platform::Color::clearColor());
     button->setTitle(std::string(), platform::kControlStateNormal);
-    button->setBackgroundImage(closeButtonImage(), platform::kControlStateNormal);
+    button->setBackgroundImage(XBundleManager::closeButtonImage(), platform::kControlStateNormal);
     isCloseButtonDisplayed_ = true;
     BZ_DEBUG_LOG("\n\n\nEnd: %s", __func__);
 }

@@ -533,9 +533,7 @@ std::shared_ptr<platform::Button> XAdInterstitialViewController::makeCloseButton
         platform::Rect(width - kCloseButtonSide, kCloseButtonTop, kCloseButtonSide, kCloseButtonSide));
     button->setAutoresizingMask(kStaysTopRight);
     if (withImage) {
-        if (const auto path = XBundleManager::bundlePathForResource("closebutton30png", "png")) {
-            button->setImage(platform::Image::fromFile(*path), platform::kControlStateNormal);
-        }
+        if (const auto image = XBundleManager::closeButtonImage()) button->setImage(image, platform::kControlStateNormal);
     }
     const std::weak_ptr<XAdInterstitialViewController> weak = sharedInterstitialController();
     button->addTarget(

@@ -61,8 +61,6 @@ constexpr unsigned kFollowsEveryMargin = platform::kViewAutoresizingFlexibleLeft
 // The close button keeps to the top right corner.
 constexpr unsigned kStaysTopRight =
     platform::kViewAutoresizingFlexibleLeftMargin | platform::kViewAutoresizingFlexibleBottomMargin;
-constexpr const char* kCloseButtonImageName = "closebutton30png";
-constexpr const char* kCloseButtonImageType = "png";
 constexpr double kCloseButtonTop = 8;
 constexpr double kResizeCloseControlSide = 50;
 constexpr const char* kResizeAction = "resize";
@@ -104,11 +102,6 @@ bool isAppStoreHostName(const std::string& host) {
         if (host == name) return true;
     }
     return false;
-}
-
-std::shared_ptr<platform::Image> closeButtonImage() {
-    const auto path = XBundleManager::bundlePathForResource(kCloseButtonImageName, kCloseButtonImageType);
-    return path ? platform::Image::fromFile(*path) : nullptr;
 }
 
 // The page's angle for an interface orientation.
@@ -1077,7 +1070,7 @@ void XAdView::setCustomCloseButton(bool isCustomClose) {
         button->setImage(nullptr, platform::kControlStateNormal);
     } else {
         BZ_DEBUG_LOG("\n\nSDK will provide the close button");
-        button->setImage(closeButtonImage(), platform::kControlStateNormal);
+        button->setImage(XBundleManager::closeButtonImage(), platform::kControlStateNormal);
     }
     button->sizeToFit();
     const platform::Size size = button->frame().size;
