@@ -9,6 +9,9 @@
 
 namespace brontalzel {
 
+// Seconds an ad or tracking request may take before it fails.
+inline constexpr double k_RequestTimeOutInterval = 10.0;
+
 // The process-wide user-agent text, read once from a web view, and the
 // requests that carry it.
 class XUserAgent {
@@ -31,7 +34,7 @@ public:
     // Reads "navigator.userAgent" from a new web view and stores it. Main thread.
     void setUserAgentFromNavigator();
 
-    static constexpr double kRequestTimeoutInterval = 10.0;
+    static constexpr double kRequestTimeoutInterval = k_RequestTimeOutInterval;
 
     XUserAgent(const XUserAgent&) = delete;
     XUserAgent& operator=(const XUserAgent&) = delete;

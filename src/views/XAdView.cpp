@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "delivery/BrontalZelSDKVersion.h"
 #include "delivery/ExtendNSLog.h"
 #include "delivery/XAdError.h"
 #include "delivery/XAdManager.h"
@@ -48,7 +49,6 @@
 namespace brontalzel {
 namespace {
 
-constexpr const char* kSDKVersion = "Ver 2.2.3";
 // The delay that lets the interface finish turning before the layout is read.
 constexpr double kOrientationLayoutDelay = 0.0001;
 
@@ -349,7 +349,7 @@ XAdView::~XAdView() {
 }
 
 std::string XAdView::brontalZelSDKVersion() {
-    return kSDKVersion;
+    return std::string("Ver ") + BrontalZelSDKVersionString;
 }
 
 void XAdView::setSlotConfiguration(std::shared_ptr<XAdSlotConfiguration> configuration) {
@@ -398,7 +398,7 @@ void XAdView::loadWithDomainName(const std::optional<std::string>& domainName,
     gAdPosition_ = orEmpty(adPosition);
     gKeywords_ = orEmpty(keywords);
     gQueryString_ = orEmpty(queryString);
-    platform::systemLog("SDK Version: %s", kSDKVersion);
+    platform::systemLog("SDK Version: %s", brontalZelSDKVersion().c_str());
     loadAd();
 }
 
