@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "mediation/XMediationInterfaceDelegate.h"
+#include "views/XMediationInterfaceDelegate.h"
 #include "mediation/XMediationType.h"
 #include "platform/foundation/Error.h"
 #include "platform/services/Location.h"

@@ -1,5 +1,7 @@
 #include "mediation/XMediationStarter.h"
 
+#include "mediation/BRBannerAdView.h"
+#include "mediation/BRInterstitialAd.h"
 #include "mediation/XMediation.h"
 #include "mediation/XMediationType.h"
 #include "platform/services/ClassRegistry.h"
@@ -17,7 +19,14 @@ void XMediationStarter::startMediation(const std::shared_ptr<XAdView>& adView, c
 }
 
 void registerMediation() {
-    platform::ClassRegistry::shared().registerClass<XAdViewMediationStarter>(
+    platform::ClassRegistry& registry = platform::ClassRegistry::shared();
+    // A sibling class registered as its own concrete type would never be
+    // found; refuse it where the host makes the mistake.
+    registry.expectInterface<BRBannerAdView>(kBRBannerAdViewClassName, "brontalzel::BRBannerAdView");
+    registry.expectInterface<BRInterstitialAd>(kBRInterstitialAdClassName, "brontalzel::BRInterstitialAd");
+    registry.expectInterface<XAdViewMediationStarter>(XAdViewMediationStarter::kRegisteredName,
+                                                      "brontalzel::XAdViewMediationStarter");
+    registry.registerClass<XAdViewMediationStarter>(
         XAdViewMediationStarter::kRegisteredName,
         [] { return std::static_pointer_cast<XAdViewMediationStarter>(std::make_shared<XMediationStarter>()); });
 }

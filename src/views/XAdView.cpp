@@ -68,6 +68,9 @@ constexpr double kStoreSheetDelay = 0.5;
 constexpr const char* kNoPresenterMessage =
     "\n\nUnable to present modal view controller becuase rootViewController is nil.  Be sure to set the "
     "keyWindow's rootViewController or provide one with XAdViewPResentionController:.";
+constexpr const char* kMediationNotAvailableMessage =
+    "ZelSDK: Mediation is not available: the mediation library is not linked in. Include BrontalZelSDK.h, "
+    "link the shared library, or call registerMediation() before the first load.";
 constexpr const char* kOrientationScriptFormat =
     "window.__defineGetter__('orientation',function(){return %li;});"
     "(function(){var event = document.createEvent('Events'); event.initEvent('orientationchange',true, false); "
@@ -278,32 +281,43 @@ void XAdView::makeHostRelays() {
     d.adManagerDidRewind = relayFromManager(&XAdViewDelegate::xAdViewDidRewind);
 }
 
-// The coordinator's reports; the view always acts on itself.
+// The coordinator's reports. The coordinator has one delegate, the last view
+// that mediated, while two views may mediate at once: a report naming another
+// view goes on to that view, so each view acts only on its own loads. A
+// report naming no view is this view's.
+namespace {
+std::shared_ptr<XAdView> mediationReportTarget(const std::weak_ptr<XAdView>& weak, XAdView* named) {
+    const auto self = weak.lock();
+    if (!self || !named || named == self.get()) return self;
+    return std::static_pointer_cast<XAdView>(named->weak_from_this().lock());
+}
+}  // namespace
+
 void XAdView::makeMediationInterfaceDelegate() {
     const std::weak_ptr<XAdView> weak = weakSelf();
     mediationInterfaceDelegate_ = std::make_shared<XMediationInterfaceDelegate>();
     XMediationInterfaceDelegate& d = *mediationInterfaceDelegate_;
-    d.XMediationInterfaceAdDidReceiveWithXAdView = [weak](XMediationInterface*, XAdView*) {
-        if (const auto self = weak.lock()) self->mediatedAdDidReceive();
+    d.XMediationInterfaceAdDidReceiveWithXAdView = [weak](XMediationInterface*, XAdView* named) {
+        if (const auto view = mediationReportTarget(weak, named)) view->mediatedAdDidReceive();
     };
     d.XMediationInterfaceAdRequestFailedWithErrorXAdView = [weak](XMediationInterface*,
-                                                                  std::optional<platform::Error> error, XAdView*) {
-        if (const auto self = weak.lock()) self->mediatedAdDidFailWithError(std::move(error));
+                                                                  std::optional<platform::Error> error, XAdView* named) {
+        if (const auto view = mediationReportTarget(weak, named)) view->mediatedAdDidFailWithError(std::move(error));
     };
     const auto passOn = [weak](const char* line, std::function<void(XAdManager*)> XAdManagerDelegate::*operation) {
-        return [weak, line, operation](XMediationInterface*, XAdView*) {
-            const auto self = weak.lock();
-            if (!self) return;
+        return [weak, line, operation](XMediationInterface*, XAdView* named) {
+            const auto view = mediationReportTarget(weak, named);
+            if (!view) return;
             BZ_DEBUG_LOG("%s", line);
-            const std::function<void(XAdManager*)>& own = (*self->adManagerDelegate_).*operation;
-            if (own) own(self->adManager_.get());
+            const std::function<void(XAdManager*)>& own = (*view->adManagerDelegate_).*operation;
+            if (own) own(view->adManager_.get());
         };
     };
-    d.XMediationInterfaceAdWasClickedWithXAdView = [weak](XMediationInterface*, XAdView*) {
-        const auto self = weak.lock();
-        if (!self) return;
+    d.XMediationInterfaceAdWasClickedWithXAdView = [weak](XMediationInterface*, XAdView* named) {
+        const auto view = mediationReportTarget(weak, named);
+        if (!view) return;
         BZ_DEBUG_LOG("Brontal Mediation Network: ad clicked.");
-        self->adManagerDelegate_->adManagerDidClickOnAdWithURL(self->adManager_.get(), std::nullopt);
+        view->adManagerDelegate_->adManagerDidClickOnAdWithURL(view->adManager_.get(), std::nullopt);
     };
     d.XMediationInterfaceAdDidCloseWithXAdView =
         passOn("Brontal Mediation Network: ad closed.", &XAdManagerDelegate::adManagerDidCloseInAppBrowser);
@@ -837,8 +851,10 @@ bool XAdView::startMediationWithAdView(const std::optional<std::string>& placeme
     const auto starter =
         platform::ClassRegistry::shared().instantiate<XAdViewMediationStarter>(XAdViewMediationStarter::kRegisteredName);
     if (!starter) {
-        BZ_DEBUG_LOG("ZelSDK: mediation is not linked in; nothing mediates.");
-        return false;
+        // The outcome of a sibling whose classes are missing, never silence.
+        platform::systemLog("%s", kMediationNotAvailableMessage);
+        mediatedAdDidFailWithError(makeXAdError(XAdErrorMessage::MediationClassesMissing));
+        return true;
     }
     request.delegate = mediationInterfaceDelegate_;
     request.isMediationMandate = isMediationMandate;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "mediation/XMediationInterfaceDelegate.h"
+#include "views/XMediationInterfaceDelegate.h"
 #include "platform/ui/Geometry.h"
 
 namespace brontalzel {
@@ -19,12 +19,14 @@ struct XAdSlotConfiguration;
 // How the ad view starts a mediated load. Mediation builds on the views, so
 // the ad view cannot name the coordinator; it asks the class registry for an
 // implementation under `kRegisteredName`, which the mediation library
-// provides through `registerMediation()` (called by the host or the shared
-// library at start-up; nothing registers it by a static initialiser). With
-// nothing registered the ad view does not mediate.
+// provides through `registerMediation()`. The shared library registers it at
+// start-up and so does the public header, so a host calls nothing. Where no
+// starter is registered (a static link that left mediation out), a mediated
+// load fails as with the sibling's classes missing: error 1008 to the host,
+// a line in the system log, and the refresh.
 //
-// The delegate type is the coordinator's report protocol, which depends on
-// the platform alone.
+// The delegate type is the coordinator's report protocol, declared here in
+// the views.
 class XAdViewMediationStarter {
 public:
     static constexpr const char* kRegisteredName = "XAdViewMediationStarter";

@@ -11,7 +11,7 @@
 #include "mediation/FakeSiblingSDK.h"
 #include "mediation/XMediation.h"
 #include "mediation/XMediationBanner.h"
-#include "mediation/XMediationInterfaceDelegate.h"
+#include "views/XMediationInterfaceDelegate.h"
 #include "mediation/XMediationInterstitial.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"

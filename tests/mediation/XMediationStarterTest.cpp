@@ -8,6 +8,8 @@
 #include "delivery/XAdSlotConfiguration.h"
 #include "mediation/MediationTest.h"
 #include "mediation/XMediationStarter.h"
+#include "mediation/XSiblingAdClasses.h"
+#include "platform/foundation/Log.h"
 #include "views/XAdViewDelegate.h"
 #include "views/XAdViewMediationStarter.h"
 
@@ -69,6 +71,56 @@ TEST_F(XMediationStarterTest, CoordinatorRefusalIsTheOnlyFailureTheHostHears) {
     EXPECT_EQ(failures[0]->code, 1008);
     EXPECT_TRUE(adView->mediatedAdDidFailToLoad());
     EXPECT_EQ(coordinator().delegate(), adView->mediationInterfaceDelegate());
+}
+
+// The mistake a host makes most: registering its concrete sibling class.
+// Each way of registering, and what the registry holds afterwards.
+TEST_F(XMediationStarterTest, SiblingClassesRegisterUnderTheirInterfaceOrAreRefusedAtRegistration) {
+    registerMediation();
+    platform::ClassRegistry& registry = platform::ClassRegistry::shared();
+    const auto refusalNamed = [](const std::string& typeName) {
+        for (const auto& line : platform::LogSink::systemLines()) {
+            if (line.find("refused") != std::string::npos && line.find(typeName) != std::string::npos) return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> registerIt;
+        const char* className;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"banner as its concrete class",
+         [this] {
+             platform::ClassRegistry::shared().registerClass<FakeBannerAdView>(
+                 kBRBannerAdViewClassName, [this] { return FakeBannerAdView::create(journal); });
+         },
+         kBRBannerAdViewClassName, false},
+        {"interstitial as its concrete class",
+         [this] {
+             platform::ClassRegistry::shared().registerClass<FakeInterstitialAd>(
+                 kBRInterstitialAdClassName, [this] { return std::make_shared<FakeInterstitialAd>(journal); });
+         },
+         kBRInterstitialAdClassName, false},
+        {"banner through the helper",
+         [this] {
+             registerSiblingBannerAdView<FakeBannerAdView>([this] { return FakeBannerAdView::create(journal); });
+         },
+         kBRBannerAdViewClassName, true},
+        {"interstitial through the helper", [this] { registerSiblingInterstitialAd<FakeInterstitialAd>(
+                                                 [this] { return std::make_shared<FakeInterstitialAd>(journal); }); },
+         kBRInterstitialAdClassName, true},
+    };
+    for (const Case& c : cases) {
+        registry.unregisterClass(c.className);
+        platform::LogSink::clear();
+        c.registerIt();
+        EXPECT_EQ(registry.hasClass(c.className), c.found) << c.name;
+        EXPECT_EQ(refusalNamed(std::string("brontalzel::") + c.className), !c.found) << c.name;
+    }
+    EXPECT_TRUE(registry.instantiate<BRBannerAdView>(kBRBannerAdViewClassName));
+    EXPECT_TRUE(registry.instantiate<BRInterstitialAd>(kBRInterstitialAdClassName));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "delivery/XAdManagerDelegate.h"
 #include "delivery/XAdSlotConfiguration.h"
 #include "delivery/XGlobalConfiguration.h"
-#include "mediation/XMediationInterfaceDelegate.h"
+#include "views/XMediationInterfaceDelegate.h"
 #include "platform/foundation/Log.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/services/ClassRegistry.h"
@@ -413,12 +413,48 @@ TEST_F(XAdViewHostRelaysTest, InterstitialWhoseHostHasItsLoadCallbackMediatesAsI
     EXPECT_FALSE(starter->requests[0].shouldOpenInAppBrowser);
 }
 
-TEST_F(XAdViewHostRelaysTest, WithoutMediationLinkedInTheServersErrorIsReported) {
+// A static link that left mediation out: the host hears what a missing
+// sibling SDK gives, the system log says why, and the banner retries.
+TEST_F(XAdViewHostRelaysTest, WithoutMediationLinkedInTheHostHearsMissingClassesAndTheSlotRefreshes) {
     platform::ClassRegistry::shared().unregisterClass(XAdViewMediationStarter::kRegisteredName);
     switchMediationOn();
-    EXPECT_FALSE(adView->startMediationWithAdView("p", {}, true));
+    EXPECT_TRUE(adView->startMediationWithAdView("p", {320, 50}, true));
+    ASSERT_EQ(codes(fullHost.failures), std::vector<int64_t>{1008});
+    EXPECT_EQ(fullHost.failures[0]->localizedDescription, "Missing required mediation classes.");
+    EXPECT_TRUE(adView->mediatedAdDidFailToLoad());
+    ASSERT_TRUE(adView->adRefreshTimer());
+    EXPECT_TRUE(adView->adRefreshTimer()->isValid());
+    bool explained = false;
+    for (const auto& line : platform::LogSink::systemLines()) {
+        explained = explained || line.find("Mediation is not available") != std::string::npos;
+    }
+    EXPECT_TRUE(explained);
+    // The failure path's own error was replaced by the mediated one.
     manager().adManagerDidFailWithError(serverError());
-    EXPECT_EQ(codes(fullHost.failures), std::vector<int64_t>{-1001});
+    EXPECT_EQ(codes(fullHost.failures), std::vector<int64_t>{1008});
+}
+
+// The coordinator keeps one delegate, the last view that mediated: each
+// report goes to the view it names, whichever view's delegate receives it.
+TEST_F(XAdViewHostRelaysTest, MediationReportsReachTheViewTheyName) {
+    const auto other = XAdView::create(platform::Rect(0, 100, 320, 50));
+    root->view()->addSubview(other);
+    FullHost otherHost;
+    other->setDelegate(otherHost.protocol());
+    XMediationInterfaceDelegate& lastToMediate = *other->mediationInterfaceDelegate();
+
+    lastToMediate.XMediationInterfaceAdDidReceiveWithXAdView(nullptr, adView.get());
+    lastToMediate.XMediationInterfaceAdWasClickedWithXAdView(nullptr, adView.get());
+    EXPECT_EQ(fullHost.events, (Events{"didLoad", "didClickOnAd"}));
+    EXPECT_TRUE(otherHost.events.empty());
+
+    lastToMediate.XMediationInterfaceAdRequestFailedWithErrorXAdView(nullptr, serverError(), other.get());
+    lastToMediate.XMediationInterfaceAdWillPresentWithXAdView(nullptr, nullptr);  // names none: its own
+    EXPECT_EQ(otherHost.events, (Events{"fail", "willOpenInInAppBrowser"}));
+    EXPECT_FALSE(adView->mediatedAdDidFailToLoad());
+    EXPECT_TRUE(other->mediatedAdDidFailToLoad());
+    EXPECT_EQ(fullHost.events.size(), 2u);
+    other->removeFromSuperview();
 }
 
 TEST_F(XAdViewHostRelaysTest, NoErrorFromTheManagerReachesTheHostAsNone) {

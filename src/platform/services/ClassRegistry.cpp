@@ -1,5 +1,7 @@
 #include "platform/services/ClassRegistry.h"
 
+#include "platform/foundation/Log.h"
+
 namespace brontalzel::platform {
 
 ClassRegistry& ClassRegistry::shared() {
@@ -9,7 +11,24 @@ ClassRegistry& ClassRegistry::shared() {
 
 void ClassRegistry::add(const std::string& name, Entry entry) {
     std::lock_guard lock(mutex_);
+    if (!fitsExpectation(name, entry.type)) return;
     entries_.insert_or_assign(name, std::move(entry));
+}
+
+void ClassRegistry::expect(const std::string& name, Expectation expectation) {
+    std::lock_guard lock(mutex_);
+    expectations_.insert_or_assign(name, std::move(expectation));
+    auto found = entries_.find(name);
+    if (found != entries_.end() && !fitsExpectation(name, found->second.type)) entries_.erase(found);
+}
+
+bool ClassRegistry::fitsExpectation(const std::string& name, std::type_index type) const {
+    auto expected = expectations_.find(name);
+    if (expected == expectations_.end() || expected->second.type == type) return true;
+    systemLog("ClassRegistry: \"%s\" must be registered as %s, the type it is asked for by; this registration "
+              "is refused.",
+              name.c_str(), expected->second.typeName.c_str());
+    return false;
 }
 
 void ClassRegistry::unregisterClass(const std::string& name) {

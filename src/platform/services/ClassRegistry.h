@@ -27,6 +27,16 @@ public:
     }
     void unregisterClass(const std::string& name);
 
+    // Declares the one type a name is asked for by, so that a mistaken
+    // registration (the concrete class instead of the interface) fails where
+    // it is made, not at the first use: a registration of `name` under any
+    // other type is refused, and so is one already there, each with a line in
+    // the system log naming `typeName`, the type expected.
+    template <class T>
+    void expectInterface(const std::string& name, const std::string& typeName) {
+        expect(name, Expectation{std::type_index(typeid(T)), typeName});
+    }
+
     // True when a class of that name is registered, whatever its type.
     bool hasClass(const std::string& name) const;
 
@@ -38,7 +48,7 @@ public:
         return std::static_pointer_cast<T>(made);
     }
 
-    void reset();  // tests: forgets every class
+    void reset();  // tests: forgets every class (the declared interfaces stay)
 
 private:
     struct Entry {
@@ -46,11 +56,21 @@ private:
         std::function<std::shared_ptr<void>()> factory;
     };
 
+    struct Expectation {
+        std::type_index type;
+        std::string typeName;
+    };
+
     void add(const std::string& name, Entry entry);
+    void expect(const std::string& name, Expectation expectation);
+    // Under the lock: false, with the system-log line, when `type` is not the
+    // one declared for `name`.
+    bool fitsExpectation(const std::string& name, std::type_index type) const;
     std::shared_ptr<void> make(const std::string& name, std::type_index type) const;
 
     mutable std::mutex mutex_;
     std::map<std::string, Entry> entries_;
+    std::map<std::string, Expectation> expectations_;
 };
 
 }  // namespace brontalzel::platform

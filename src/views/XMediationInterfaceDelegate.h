@@ -15,6 +15,9 @@ class XMediationInterface;
 // one the receiver does not implement. Each carries the sending mediation
 // object first and the ad view of the load last. Senders hold this object
 // weakly.
+//
+// Declared beside the ad view, which receives it: mediation builds on the
+// views and implements what they declare.
 struct XMediationInterfaceDelegate {
     std::function<void(XMediationInterface* mediation, XAdView* adView)> XMediationInterfaceAdDidReceiveWithXAdView;
     // The load failed or was refused: the sibling's own error as it came, or
