@@ -69,36 +69,45 @@ void XPictureManager::storePicture(const std::map<std::string, std::string>& par
         return;
     }
     BZ_DEBUG_LOG("Picture URL: %s", imageURL_->absoluteString().c_str());
-    showConfirmation();
+    showConfirmation(*imageURL_);
 }
 
-void XPictureManager::showConfirmation() {
+void XPictureManager::showConfirmation(const platform::Url& picture) {
     BZ_LOG_SCOPE();
-    platform::AlertView::create(std::nullopt, platform::localizedString(kConfirmationMessageKey), alertDelegate_,
-                                platform::localizedString(kDeclineButtonKey),
-                                {platform::localizedString(kAcceptButtonKey)})
-        ->show();
+    const std::shared_ptr<platform::AlertView> alert = platform::AlertView::create(
+        std::nullopt, platform::localizedString(kConfirmationMessageKey), alertDelegate_,
+        platform::localizedString(kDeclineButtonKey), {platform::localizedString(kAcceptButtonKey)});
+    pendingPictures_.insert_or_assign(alert.get(), picture);
+    alert->show();
 }
 
 void XPictureManager::alertViewClickedButtonAtIndex(const std::shared_ptr<platform::AlertView>& alertView,
                                                     int64_t buttonIndex) {
     BZ_LOG_SCOPE();
     if (!alertView) return;
-    if (buttonIndex == alertView->cancelButtonIndex()) {
+    const bool isCancel = buttonIndex == alertView->cancelButtonIndex();
+    const bool isAccept = buttonIndex == alertView->firstOtherButtonIndex();
+    if (!isCancel && !isAccept) return;
+    std::optional<platform::Url> picture;
+    if (const auto pending = pendingPictures_.find(alertView.get()); pending != pendingPictures_.end()) {
+        picture = pending->second;
+        pendingPictures_.erase(pending);
+    }
+    if (isCancel) {
         reportFailure(makeXAdError(XAdErrorMessage::UserCancelled));
-    } else if (buttonIndex == alertView->firstOtherButtonIndex()) {
-        downloadPicture();
+    } else {
+        downloadPicture(picture);
     }
 }
 
-void XPictureManager::downloadPicture() {
+void XPictureManager::downloadPicture(const std::optional<platform::Url>& picture) {
     BZ_LOG_SCOPE();
-    // A later command without a usable URL leaves nothing to download.
-    if (!imageURL_) {
+    // An alert this manager did not show names no picture.
+    if (!picture) {
         reportFailure(makeXAdError(XAdErrorMessage::InvalidURI));
         return;
     }
-    platform::HttpRequest request(imageURL_->absoluteString());
+    platform::HttpRequest request(picture->absoluteString());
     request.maxBodyBytes = kMaxPictureBytes;
     platform::HttpClient::shared().sendAsync(
         std::move(request),

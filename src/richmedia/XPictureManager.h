@@ -43,8 +43,9 @@ public:
     void storePicture(const std::map<std::string, std::string>& parameters);
 
     // The confirmation's answer: the cancel button reports 1005, the other
-    // button downloads `imageURL` (the latest command's picture) and saves
-    // it; any other index does nothing.
+    // button downloads the picture of the command that showed this alert and
+    // saves it; any other index does nothing. Each alert keeps its own
+    // picture, so with several pending, confirming one never saves another's.
     void alertViewClickedButtonAtIndex(const std::shared_ptr<platform::AlertView>& alertView, int64_t buttonIndex);
 
     // The photo album's answer: an error goes to the delegate unchanged. The
@@ -65,13 +66,16 @@ public:
 private:
     explicit XPictureManager(std::weak_ptr<XPictureManagerDelegate> delegate);
 
-    void showConfirmation();
-    void downloadPicture();
+    void showConfirmation(const platform::Url& picture);
+    void downloadPicture(const std::optional<platform::Url>& picture);
     void pictureDownloaded(const platform::HttpResult& result);
     void reportFailure(const platform::Error& error);
 
     std::weak_ptr<XPictureManagerDelegate> delegate_;
     std::optional<platform::Url> imageURL_;
+    // The picture each confirmation still on screen asks about; an entry
+    // goes with the alert's answer.
+    std::map<const platform::AlertView*, platform::Url> pendingPictures_;
     std::shared_ptr<platform::AlertViewDelegate> alertDelegate_;
 };
 

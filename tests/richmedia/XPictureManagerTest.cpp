@@ -295,25 +295,34 @@ TEST_F(XPictureManagerTest, TheAlbumNamesTheFileWhateverTheUrlSays) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(XPictureManagerTest, TwoCommandsShowTwoAlertsAndEitherFetchesTheSecondPicture) {
+// Each confirmation stands for the picture of the command that showed it,
+// whichever is answered first and whatever came after.
+TEST_F(XPictureManagerTest, EachAlertSavesItsOwnCommandsPicture) {
     server.answer("/second.png", pngAnswer(makePng(2, 2)));
-    manager->storePicture({{"url", server.url("/picture.png")}});
-    manager->storePicture({{"url", server.url("/second.png")}});
-    const auto alerts = AlertView::visibleAlerts();
-    ASSERT_EQ(2u, alerts.size());
+    for (const size_t confirmed : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(confirmed);
+        AlertView::reset();
+        PhotoAlbum::reset();
+        PhotoAlbum::setFolder(albumFolder / std::to_string(confirmed));
+        server.clearLog();
+        manager->storePicture({{"url", server.url("/picture.png")}});
+        manager->storePicture({{"url", server.url("/second.png")}});
+        const auto alerts = AlertView::visibleAlerts();
+        ASSERT_EQ(2u, alerts.size());
 
-    ASSERT_TRUE(alerts[0]->clickButtonAtIndex(kAcceptButton));
-    finishLoads();
+        ASSERT_TRUE(alerts[confirmed]->clickButtonAtIndex(kAcceptButton));
+        finishLoads();
 
-    EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(0u, server.requestsTo("/picture.png").size());
-    EXPECT_EQ(1u, server.requestsTo("/second.png").size());
-    ASSERT_EQ(1u, PhotoAlbum::savedFiles().size());
-    EXPECT_EQ(2, platform::Image::fromFile(PhotoAlbum::savedFiles()[0])->pixelWidth());
-    EXPECT_EQ(1u, AlertView::visibleAlerts().size());
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(confirmed == 0 ? 1u : 0u, server.requestsTo("/picture.png").size());
+        EXPECT_EQ(confirmed == 1 ? 1u : 0u, server.requestsTo("/second.png").size());
+        ASSERT_EQ(1u, PhotoAlbum::savedFiles().size());
+        EXPECT_EQ(confirmed == 0 ? 5 : 2, platform::Image::fromFile(PhotoAlbum::savedFiles()[0])->pixelWidth());
+        EXPECT_EQ(1u, AlertView::visibleAlerts().size());
+    }
 }
 
-TEST_F(XPictureManagerTest, ConfirmingAfterALaterCommandWithoutUrlReports1004AndFetchesNothing) {
+TEST_F(XPictureManagerTest, ALaterCommandWithoutUrlLeavesAnEarlierAlertItsPicture) {
     manager->storePicture({{"url", server.url("/picture.png")}});
     manager->storePicture({});
     expectLibraryError(XAdErrorMessage::InvalidURI);
@@ -323,8 +332,9 @@ TEST_F(XPictureManagerTest, ConfirmingAfterALaterCommandWithoutUrlReports1004And
     ASSERT_TRUE(onlyAlert()->clickButtonAtIndex(kAcceptButton));
     finishLoads();
 
-    expectLibraryError(XAdErrorMessage::InvalidURI);
-    EXPECT_EQ(0u, server.requestCount());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(1u, server.requestsTo("/picture.png").size());
+    EXPECT_EQ(1u, PhotoAlbum::savedFiles().size());
 }
 
 TEST_F(XPictureManagerTest, TransportFailuresReachTheDelegateUnchanged) {
