@@ -8,6 +8,12 @@
  * values are percent-encoded. Navigations made in one go can replace each
  * other before the native side sees them, so commands wait in a queue and
  * leave one per turn of the event loop.
+ *
+ * The native side tells the page of one action (the start-up, an expand, a
+ * close) in several statements, in an order of its own. The getters follow
+ * each statement at once; the ad's listeners hear the outcome in a later
+ * turn, once every statement of the action is in: one event per change, with
+ * the values current then.
  */
 (function (global) {
     'use strict';
@@ -25,6 +31,9 @@
         'bottom-left', 'bottom-center', 'bottom-right'];
     var SIZE_CHANGE_EVENT = /^sizeChange:width=([^,]*),height=(.*)$/;
     var MAX_OBJECT_DEPTH = 8;
+    var MIN_RESIZE_SIDE = 50;
+    var CLOSE_REGION_SIDE = 50;
+    var URL_SCHEME = /^[A-Za-z][A-Za-z0-9+.\-]*:/;
 
     var mraid = {};
 
@@ -121,6 +130,15 @@
     var listeners = {};
     var listenerDepth = 0;
 
+    // The ad's author must see a listener's fault; the other listeners still
+    // hear the event.
+    function reportListenerFault(event, fault) {
+        var console = global.console;
+        if (console && typeof console.error === 'function') {
+            console.error('mraid: a listener of "' + event + '" threw:', fault);
+        }
+    }
+
     function fire(event, args) {
         var list = listeners[event], i;
         if (!list) {
@@ -131,11 +149,47 @@
         for (i = 0; i < list.length; i += 1) {
             try {
                 list[i].apply(mraid, args);
-            } catch (ignored) {
-                // one failing listener must not keep the others from hearing the event
+            } catch (fault) {
+                reportListenerFault(event, fault);
             }
         }
         listenerDepth -= 1;
+    }
+
+    // What the listeners were last told; null before the first size.
+    var announced = { state: 'loading', width: null, height: null, viewable: false };
+    var readyDue = false;
+    var announcementDue = false;
+
+    function announce() {
+        announcementDue = false;
+        if (state !== announced.state) {
+            announced.state = state;
+            fire('stateChange', [state]);
+        }
+        if (currentPosition.width !== announced.width || currentPosition.height !== announced.height) {
+            announced.width = currentPosition.width;
+            announced.height = currentPosition.height;
+            fire('sizeChange', [announced.width, announced.height]);
+        }
+        if (viewable !== announced.viewable) {
+            announced.viewable = viewable;
+            fire('viewableChange', [viewable]);
+        }
+        if (readyDue) {
+            readyDue = false;
+            fire('ready', []);
+        }
+    }
+
+    // Every statement of one native action arrives in one turn of the page.
+    function announceLater() {
+        if (!canWait()) {
+            announce();
+        } else if (!announcementDue) {
+            announcementDue = true;
+            global.setTimeout(announce, 0);
+        }
     }
 
     // The native side reports the three property groups with the same calls the
@@ -176,6 +230,10 @@
         fire('error', [String(message), String(action)]);
     }
 
+    function canWait() {
+        return typeof global.setTimeout === 'function';
+    }
+
     // -------------------------------------------------------------- commands
 
     var queue = [];
@@ -213,6 +271,66 @@
         }
     }
 
+    // ------------------------------------------- URLs the ad hands over
+
+    var URL_CHARACTER = /^[A-Za-z0-9\-._~:\/?#@!$&'()*+,;=]$/;
+    var HEX_PAIR = /^[0-9A-Fa-f]{2}$/;
+    var AUTHORITY = /^[A-Za-z][A-Za-z0-9+.\-]*:\/\/([^\/?#]*)/;
+
+    // Escapes what cannot stand in a URL (blanks, quotes, non-ASCII letters as
+    // their UTF-8 bytes, a '%' that begins no %XX) and keeps the rest, so a
+    // correct URL passes unchanged; brackets stay only in the authority (an IP
+    // literal host). The native side's escaper follows the same rule.
+    function escapeForUrl(link) {
+        var text = wellFormed(link), authority = AUTHORITY.exec(text), out = '', i, c,
+            authorityEnd = authority ? authority[0].length : 0,
+            authorityBegin = authority ? authorityEnd - authority[1].length : 0;
+        for (i = 0; i < text.length; i += 1) {
+            c = text.charAt(i);
+            if (c === '%') {
+                out += HEX_PAIR.test(text.substr(i + 1, 2)) ? c : '%25';
+            } else if (c === '[' || c === ']') {
+                out += (i >= authorityBegin && i < authorityEnd) ? c : encodeURIComponent(c);
+            } else if (URL_CHARACTER.test(c)) {
+                out += c;
+            } else if (c >= '\uD800' && c <= '\uDBFF') {
+                out += encodeURIComponent(c + text.charAt(i + 1));
+                i += 1;
+            } else {
+                out += encodeURIComponent(c);
+            }
+        }
+        return out;
+    }
+
+    // The body of an "sms:" link goes as written: the native side escapes it
+    // on its own, as the decoded text it takes it for.
+    var SMS_BODY = '&body=';
+
+    function escapeLink(text) {
+        var body = text.indexOf(SMS_BODY);
+        if (body >= 0 && text.indexOf('sms:') >= 0) {
+            return escapeForUrl(text.substring(0, body)) + text.substring(body);
+        }
+        return escapeForUrl(text);
+    }
+
+    // The URL the native side can form from what the ad gave, or null (the
+    // ad hears an error event for the action then).
+    function linkFrom(url, action) {
+        var link;
+        if (url === undefined || url === null) {
+            fireError(action + ' needs a URL', action);
+            return null;
+        }
+        link = escapeLink(String(url));
+        if (!URL_SCHEME.test(link)) {
+            fireError(action + ' needs an absolute URL: ' + String(url), action);
+            return null;
+        }
+        return link;
+    }
+
     // `pairs`: [[key, value], ...] in the order they are sent; keys go as they are.
     function commandUrl(command, pairs) {
         var url = 'mraid://' + command, i;
@@ -228,10 +346,6 @@
         } catch (ignored) {
             // nowhere to navigate: nothing can reach the native side
         }
-    }
-
-    function canWait() {
-        return typeof global.setTimeout === 'function';
     }
 
     function pump() {
@@ -397,19 +511,24 @@
     };
 
     mraid.open = function (url) {
-        if (url === undefined || url === null) {
-            fireError('open needs a URL', 'open');
-            return;
+        var link = linkFrom(url, 'open');
+        if (link !== null) {
+            send('open', [['url', link]]);
         }
-        send('open', [['url', url]]);
     };
 
     mraid.close = function () {
         send('close');
     };
 
-    // The native side expands the page that is shown; a URL is not taken.
-    mraid.expand = function () {
+    // The native side expands the page that is shown: a two-part expand (a
+    // URL of its own) is refused with an error event, so the ad can fall back
+    // on expanding itself.
+    mraid.expand = function (url) {
+        if (url !== undefined && url !== null && url !== '') {
+            fireError('expand with a URL is not supported; expand the ad itself', 'expand');
+            return;
+        }
         send('expand');
     };
 
@@ -463,8 +582,51 @@
             number(properties.offsetY, null) !== null;
     }
 
+    function closeRegion(p) {
+        var w = p.width, h = p.height, side = CLOSE_REGION_SIDE, middleX = w / 2 - side / 2,
+            x = { 'top-left': 0, 'top-center': middleX, 'top-right': w - side, 'center': middleX,
+                'bottom-left': 0, 'bottom-center': middleX, 'bottom-right': w - side }[p.customClosePosition],
+            y = { 'center': h / 2 - side / 2, 'bottom-left': h - side, 'bottom-center': h - side,
+                'bottom-right': h - side }[p.customClosePosition] || 0;
+        return {
+            x: defaultPosition.x + p.offsetX + x,
+            y: defaultPosition.y + p.offsetY + y,
+            width: side,
+            height: side
+        };
+    }
+
+    // The area a resized ad may use: the maximum size, else the screen; null
+    // while the native side has told neither.
+    function resizeArea() {
+        var size = (maxSize.width > 0 && maxSize.height > 0) ? maxSize : screenSize;
+        return (size.width > 0 && size.height > 0) ? size : null;
+    }
+
+    // Why the native side could not honour the properties, or null. Without
+    // allowOffscreen the native side keeps the ad on screen, and its close
+    // region with it; with it, the close region must still be on screen.
+    function resizeRefusal(p) {
+        var area = resizeArea(), close;
+        if (p.width < MIN_RESIZE_SIDE || p.height < MIN_RESIZE_SIDE) {
+            return 'setResizeProperties needs a width and a height of at least 50';
+        }
+        if (area === null) {
+            return null;
+        }
+        if (!p.allowOffscreen && (p.width > area.width || p.height > area.height)) {
+            return 'setResizeProperties cannot exceed the maximum size unless allowOffscreen is true';
+        }
+        close = closeRegion(p);
+        if (p.allowOffscreen && (close.x < 0 || close.y < 0 || close.x + close.width > area.width ||
+                close.y + close.height > area.height)) {
+            return 'setResizeProperties would put the close region off the screen';
+        }
+        return null;
+    }
+
     mraid.setResizeProperties = function (properties) {
-        var previous = resizeProperties, p;
+        var previous = resizeProperties, p, refusal;
         if (!isCompleteResize(properties)) {
             fireError('setResizeProperties needs width, height, offsetX and offsetY', 'setResizeProperties');
             return;
@@ -480,10 +642,16 @@
             offsetY: number(properties.offsetY, 0),
             allowOffscreen: flag(properties.allowOffscreen, previous.allowOffscreen)
         };
-        resizeProperties = p;
         if (isNativeReport()) {
+            resizeProperties = p;
             return;
         }
+        refusal = resizeRefusal(p);
+        if (refusal !== null) {
+            fireError(refusal, 'setResizeProperties');
+            return;
+        }
+        resizeProperties = p;
         setByAd.resize = true;
         send('setResizeProperties', [
             ['width', p.width],
@@ -527,11 +695,10 @@
     };
 
     mraid.storePicture = function (url) {
-        if (url === undefined || url === null) {
-            fireError('storePicture needs a URL', 'storePicture');
-            return;
+        var link = linkFrom(url, 'storePicture');
+        if (link !== null) {
+            send('storePicture', [['url', link]]);
         }
-        send('storePicture', [['url', url]]);
     };
 
     mraid.createCalendarEvent = function (event) {
@@ -543,26 +710,28 @@
     };
 
     mraid.playVideo = function (url) {
-        if (url === undefined || url === null) {
-            fireError('playVideo needs a URL', 'playVideo');
-            return;
+        var link = linkFrom(url, 'playVideo');
+        if (link !== null) {
+            send('playVideo', [['url', link]]);
         }
-        send('playVideo', [['url', url]]);
     };
 
     // ------------------------------------ what the native side calls (statements)
 
     // "ready", an MRAID event name, or "sizeChange:width=<w>,height=<h>".
     // Ready is announced once per page, however often the native side repeats it.
+    // The size a "sizeChange:..." event names is the screen's; the ad hears
+    // the size of its own view, as getCurrentPosition() gives it.
     mraid.fireEvent = function (event) {
-        var name = String(event), size = SIZE_CHANGE_EVENT.exec(name);
-        if (size) {
-            fire('sizeChange', [number(size[1], 0), number(size[2], 0)]);
+        var name = String(event);
+        if (SIZE_CHANGE_EVENT.test(name)) {
+            announceLater();
         } else if (name === 'ready') {
             closeNativeStartup();
             if (!readyFired) {
                 readyFired = true;
-                fire('ready', []);
+                readyDue = true;
+                announceLater();
             }
         } else if (contains(EVENTS, name)) {
             fire(name, []);
@@ -574,11 +743,8 @@
     };
 
     mraid.setViewable = function (isViewable) {
-        var now = isViewable === true;
-        if (now !== viewable) {
-            viewable = now;
-            fire('viewableChange', [viewable]);
-        }
+        viewable = isViewable === true;
+        announceLater();
     };
 
     mraid.setSupports = function (feature, isSupported) {
@@ -591,9 +757,9 @@
     };
 
     mraid.setState = function (newState) {
-        if (contains(STATES, newState) && newState !== state) {
+        if (contains(STATES, newState)) {
             state = newState;
-            fire('stateChange', [state]);
+            announceLater();
         }
     };
 
@@ -607,11 +773,8 @@
 
     // A new size of the ad's own area is a size change for the page.
     mraid.setCurrentPosition = function (position) {
-        var before = currentPosition;
         currentPosition = rectFrom(position, currentPosition);
-        if (currentPosition.width !== before.width || currentPosition.height !== before.height) {
-            fire('sizeChange', [currentPosition.width, currentPosition.height]);
-        }
+        announceLater();
     };
 
     mraid.setDefaultPosition = function (position) {

@@ -80,6 +80,9 @@ constexpr const char* playVideoCommand = "playVideo";
 constexpr const char* MRAIDBridgeArgEvent = "event";
 constexpr const char* kURLParameter = "url";
 constexpr const char* kUnknownCommandMessage = "The command requested is unknown";
+constexpr const char* kNoTapMessage = "The ad may open a link or play a video only after the user touched it.";
+constexpr const char* kCannotExpandMessage = "The ad cannot be expanded now.";
+constexpr const char* kCannotCloseMessage = "The ad cannot be closed now.";
 
 constexpr const char* kMRAIDScheme = "mraid";
 // Links of this scheme are the host app's own; the agent's delegate gets them.
@@ -270,7 +273,9 @@ void XWebViewAgent::orientationDidChange() {
 }
 
 void XWebViewAgent::handleTap(platform::TapGestureRecognizer& recognizer) {
-    if (recognizer.state() == platform::kGestureRecognizerStateEnded) userTappedWebView_ = true;
+    if (recognizer.state() != platform::kGestureRecognizerStateEnded) return;
+    userTappedWebView_ = true;
+    tapAllowsAction_ = true;
 }
 
 // --- Load ---
@@ -544,13 +549,11 @@ void XWebViewAgent::dispatchCommand(const std::string& command,
                                     const std::map<std::string, std::string>& parameters) {
     const auto adView = xadViewInstance();
     if (command == EXPAND_COMMAND) {
-        expandToFrameWithUrl(std::nullopt);
-        eventEmitter_->setState(XMRAIDStateExpanded, webView_);
+        carryOutContainerCommand(expandToFrameWithUrl(std::nullopt), XMRAIDStateExpanded, EXPAND_COMMAND);
     } else if (command == initCommand) {
         handleInit();
     } else if (command == CLOSE_COMMAND) {
-        closeAdWithUrl(std::nullopt);
-        eventEmitter_->setState(XMRAIDStateDefault, webView_);
+        carryOutContainerCommand(closeAdWithUrl(std::nullopt), XMRAIDStateDefault, CLOSE_COMMAND);
     } else if (command == expandPropCommand) {
         expandParametersDict_ = XMRAIDExpandProperties::propertiesFromArgs(parameters);
         if (adView) adView->setExpandPropertiesWithDict(*expandParametersDict_);
@@ -559,6 +562,7 @@ void XWebViewAgent::dispatchCommand(const std::string& command,
     } else if (command == RESIZE_COMMAND) {
         resizeAdWithUrl(resizeParametersDict_);
     } else if (command == OPEN_COMMAND) {
+        if (!spendTapFor(OPEN_COMMAND)) return;
         const std::optional<std::string> link = parameter(parameters, kURLParameter);
         openUrl(link ? platform::Url::parse(withSMSBodyEscaped(*link)) : std::nullopt);
     } else if (command == updateCurrentPositionCommand) {
@@ -567,10 +571,37 @@ void XWebViewAgent::dispatchCommand(const std::string& command,
         orientationParametersDict_ = XMRAIDOrientationProperties::propertiesFromArgs(parameters);
         setOrientationPropertiesWith(*orientationParametersDict_);
     } else if (command == playVideoCommand) {
+        if (!spendTapFor(playVideoCommand)) return;
         handlePlayVideoWithURL(urlParameter(parameters));
     } else {
         reportUnknownCommand(command);
     }
+}
+
+// The page hears the state only of what the ad view carried out (or of
+// what it said with no ad view to carry it out); a refusal leaves the page's
+// state as it was and tells the page, not the host.
+void XWebViewAgent::carryOutContainerCommand(bool carriedOut, XMRAIDState state, const char* command) {
+    if (carriedOut) {
+        eventEmitter_->setState(state, webView_);
+        return;
+    }
+    BZ_DEBUG_LOG("\n\nThe ad view did not carry out: %s", command);
+    eventEmitter_->reportErrorMessage(command == std::string_view(EXPAND_COMMAND) ? kCannotExpandMessage
+                                                                                  : kCannotCloseMessage,
+                                      command, webView_);
+}
+
+// Leaving the app or covering it with a player is the user's decision: a
+// script alone may not do it. Each tap allows one such command.
+bool XWebViewAgent::spendTapFor(const char* command) {
+    if (!tapAllowsAction_) {
+        BZ_DEBUG_LOG("\n\nRefused without a tap: %s", command);
+        eventEmitter_->reportErrorMessage(kNoTapMessage, command, webView_);
+        return false;
+    }
+    tapAllowsAction_ = false;
+    return true;
 }
 
 void XWebViewAgent::reportUnknownCommand(const std::string& command) {
@@ -583,7 +614,7 @@ void XWebViewAgent::handleInit() {
     if (const auto adView = xadViewInstance()) adView->handleInitMRAIDAdWithWebView(sharedAgent(), eventEmitter_);
 }
 
-void XWebViewAgent::expandToFrameWithUrl(const std::optional<platform::Url>& /*url*/) {
+bool XWebViewAgent::expandToFrameWithUrl(const std::optional<platform::Url>& /*url*/) {
     BZ_LOG_SCOPE();
     const auto adView = xadViewInstance();
     const auto host = adView ? adView->adHostView() : nullptr;
@@ -600,12 +631,13 @@ void XWebViewAgent::expandToFrameWithUrl(const std::optional<platform::Url>& /*u
     const bool isCustomClose = expandParametersDict_ && expandParametersDict_->useCustomClose;
     const bool isOrientationAllowed = orientationParametersDict_ && orientationParametersDict_->allowOrientationChange;
     BZ_DEBUG_LOG("\n\nExpand frame: %.0f %.0f %.0f %.0f", frame.x(), frame.y(), frame.width(), frame.height());
-    if (adView) adView->expandToFrame(frame, isCustomClose, isOrientationAllowed, sharedAgent());
+    return !adView || adView->expandToFrame(frame, isCustomClose, isOrientationAllowed, sharedAgent());
 }
 
-void XWebViewAgent::closeAdWithUrl(const std::optional<platform::Url>& /*url*/) {
+bool XWebViewAgent::closeAdWithUrl(const std::optional<platform::Url>& /*url*/) {
     BZ_LOG_SCOPE();
-    if (const auto adView = xadViewInstance()) adView->collapseToFrame(defaultFrame_);
+    const auto adView = xadViewInstance();
+    return !adView || adView->collapseToFrame(defaultFrame_);
 }
 
 void XWebViewAgent::resizeAdWithUrl(const std::optional<XMRAIDResizeProperties>& properties) {

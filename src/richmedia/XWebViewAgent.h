@@ -115,9 +115,11 @@ public:
     void handleInit();
     // The ad view is asked to expand to the page's expand size, no larger
     // than the application frame and centred in it. The URL is not used.
-    void expandToFrameWithUrl(const std::optional<platform::Url>& url);
-    // Back to the frame the ad had when the last expand began. The URL is not used.
-    void closeAdWithUrl(const std::optional<platform::Url>& url);
+    // False when the ad view could not carry the expand out.
+    bool expandToFrameWithUrl(const std::optional<platform::Url>& url);
+    // Back to the frame the ad had when the last expand began. The URL is
+    // not used. False when the ad view could not carry the close out.
+    bool closeAdWithUrl(const std::optional<platform::Url>& url);
     void resizeAdWithUrl(const std::optional<XMRAIDResizeProperties>& properties);
     void setOrientationPropertiesWith(const XMRAIDOrientationProperties& properties);
     void updateCurrentPosition();
@@ -140,7 +142,7 @@ public:
     // The interstitial turned: the agent takes its superview's frame.
     void orientationDidChange();
     // The recogniser's action: a tap that ended is remembered for the next
-    // navigation decision.
+    // navigation decision, and allows the page one "open" or "playVideo".
     void handleTap(platform::TapGestureRecognizer& recognizer);
     // The tap recogniser sees every touch and works alongside the page's own.
     static bool gestureRecognizerShouldReceiveTouch() { return true; }
@@ -195,6 +197,8 @@ private:
     bool isClickAfterTap(const platform::WebRequest& request, int navigationType);
     void dispatchCommand(const std::string& command, const std::map<std::string, std::string>& parameters);
     void reportUnknownCommand(const std::string& command);
+    void carryOutContainerCommand(bool carriedOut, XMRAIDState state, const char* command);
+    bool spendTapFor(const char* command);
     bool openClickAction(const std::shared_ptr<XWebViewAgentAdView>& adView, const platform::Url& url);
 
     void reportNothingToLoad(const char* reason);
@@ -215,6 +219,8 @@ private:
     std::optional<XMRAIDOrientationProperties> orientationParametersDict_;
     platform::Rect defaultFrame_;
     bool userTappedWebView_ = false;
+    // A tap the page has not yet spent on leaving the app or playing a video.
+    bool tapAllowsAction_ = false;
     std::shared_ptr<platform::TapGestureRecognizer> singleTap_;
     std::shared_ptr<platform::GestureRecognizerDelegate> gestureDelegate_;
     bool isHTMLRequest_ = false;

@@ -50,11 +50,15 @@ public:
     virtual void handleInitMRAIDAdWithWebView(const AgentPtr& /*agent*/,
                                               const std::shared_ptr<XMRAIDEventEmitter>& /*emitter*/) {}
     // "expand": the ad goes full screen (the frame and the orientation flag
-    // are not used).
-    virtual void expandToFrame(const platform::Rect& /*frame*/, bool /*isCustomClose*/,
-                               bool /*isOrientationAllowed*/, const AgentPtr& /*agent*/) {}
-    // "close": back from expanded or resized (the frame is not used).
-    virtual void collapseToFrame(const platform::Rect& /*frame*/) {}
+    // are not used). False when the view cannot carry the expand out (it has
+    // changed nothing then): the page keeps its state and hears an error.
+    virtual bool expandToFrame(const platform::Rect& /*frame*/, bool /*isCustomClose*/,
+                               bool /*isOrientationAllowed*/, const AgentPtr& /*agent*/) {
+        return false;
+    }
+    // "close": back from expanded or resized (the frame is not used). False,
+    // as for "expand", when the view cannot carry the close out.
+    virtual bool collapseToFrame(const platform::Rect& /*frame*/) { return false; }
     virtual void setExpandPropertiesWithDict(const XMRAIDExpandProperties& /*properties*/) {}
     // "resize", with the properties the page last set (none when it set none).
     virtual void resizeAd(const std::optional<XMRAIDResizeProperties>& /*properties*/) {}

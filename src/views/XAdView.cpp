@@ -1053,12 +1053,21 @@ void XAdView::setExpandPropertiesWithDict(const XMRAIDExpandProperties& properti
     }
 }
 
-void XAdView::expandToFrame(const platform::Rect& /*frame*/, bool isCustomClose, bool /*isOrientationAllowed*/,
+// With nothing to present the expanded container from, an expand would take
+// the ad out of the banner and show nothing: it is refused before anything moves.
+bool XAdView::canPresentExpandedView() {
+    if (expandedViewController()->view()->superview() || currentViewController()) return true;
+    platform::systemLog("%s", kNoPresenterMessage);
+    return false;
+}
+
+bool XAdView::expandToFrame(const platform::Rect& /*frame*/, bool isCustomClose, bool /*isOrientationAllowed*/,
                             const AgentPtr& agent) {
     const auto keepAlive = sharedAdView();
     BZ_LOG_SCOPE();
     const XMRAIDState state = emitterState();
-    if (state == XMRAIDStateHidden || state == XMRAIDStateExpanded) return;
+    if (state == XMRAIDStateHidden || state == XMRAIDStateExpanded) return false;
+    if (!canPresentExpandedView()) return false;
 
     const std::shared_ptr<platform::WebView> webView = adoptWebViewOf(agent);
     const std::shared_ptr<platform::View> container = expandView();
@@ -1073,6 +1082,7 @@ void XAdView::expandToFrame(const platform::Rect& /*frame*/, bool isCustomClose,
     tellHost(&XAdViewDelegate::xAdDidExpand);
     if (const auto emitter = eventEmitter_) emitter->setState(XMRAIDStateExpanded, webView);
     updateLayOutForNewState(XMRAIDStateExpanded);
+    return true;
 }
 
 void XAdView::setCustomCloseButton(bool isCustomClose) {
@@ -1157,22 +1167,22 @@ void XAdView::putWebViewBack() {
     addSubview(webView);
 }
 
-void XAdView::collapseToFrame(const platform::Rect& /*frame*/) {
+bool XAdView::collapseToFrame(const platform::Rect& /*frame*/) {
     const auto keepAlive = sharedAdView();
     BZ_LOG_SCOPE();
     BZ_DEBUG_LOG("\n\nPlacementType: %d", static_cast<int>(placementType_));
     if (placementType_ == XPlacementTypeInterstitial) {
-        if (const auto hosting = pDelegate(); hosting && hosting->XInterstitialAdDidClose) {
-            hosting->XInterstitialAdDidClose(this);
-        }
-        return;
+        const auto hosting = pDelegate();
+        if (!hosting || !hosting->XInterstitialAdDidClose) return false;
+        hosting->XInterstitialAdDidClose(this);
+        return true;
     }
-    if (placementType_ == XPlacementTypeInline) collapseInline();
+    return placementType_ == XPlacementTypeInline && collapseInline();
 }
 
-void XAdView::collapseInline() {
+bool XAdView::collapseInline() {
     const XMRAIDState state = emitterState();
-    if (state == XMRAIDStateLoading || state == XMRAIDStateHidden) return;
+    if (state == XMRAIDStateLoading || state == XMRAIDStateHidden) return false;
     if (state == XMRAIDStateExpanded) {
         manipulateScreenSize();
         putWebViewBack();
@@ -1188,6 +1198,7 @@ void XAdView::collapseInline() {
     updateLayOutForNewState(XMRAIDStateDefault);
     if (const auto emitter = eventEmitter_) emitter->setState(XMRAIDStateDefault, webViewInstance());
     BZ_DEBUG_LOG("\n\nResetted the xadview to default state");
+    return true;
 }
 
 // The button is taken out of the container as it is dropped, so the next

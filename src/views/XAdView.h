@@ -119,13 +119,15 @@ public:
     // The page's commands to its container. The view adopts the page's
     // emitter on "init"; every later statement goes to the ad's web view.
     void handleInitMRAIDAdWithWebView(const AgentPtr& agent, const std::shared_ptr<XMRAIDEventEmitter>& emitter) override;
-    // Moves the web view into the full-screen container and presents it,
-    // unless the ad is expanded or hidden already.
-    void expandToFrame(const platform::Rect& frame, bool isCustomClose, bool isOrientationAllowed,
+    // Moves the web view into the full-screen container and presents it.
+    // Refused (false, nothing changed, the host told nothing) while the ad is
+    // expanded or hidden, or when there is no controller to present from.
+    bool expandToFrame(const platform::Rect& frame, bool isCustomClose, bool isOrientationAllowed,
                        const AgentPtr& agent) override;
     // Puts an expanded or resized ad back into the view; an interstitial's
-    // close goes to its hosting controller.
-    void collapseToFrame(const platform::Rect& frame) override;
+    // close goes to its hosting controller. False when nothing could be
+    // closed: loading or hidden, or an interstitial without its controller.
+    bool collapseToFrame(const platform::Rect& frame) override;
     void setExpandPropertiesWithDict(const XMRAIDExpandProperties& properties) override;
     void setOrientationPropertiesWith(const XMRAIDOrientationProperties& properties, const AgentPtr& agent) override;
     void updateCurrentPositionOfWebView(const AgentPtr& agent) override;
@@ -367,7 +369,8 @@ private:
 
     std::shared_ptr<platform::WebView> adoptWebViewOf(const AgentPtr& agent);
     void putWebViewBack();
-    void collapseInline();
+    bool collapseInline();
+    bool canPresentExpandedView();
     void reportResizeError(const char* message);
     void showResized(const platform::Rect& rectangle, const platform::Rect& closeControlFrame,
                      const std::shared_ptr<platform::View>& host);

@@ -113,25 +113,31 @@ TEST_F(XMraidScriptTest, TakesInTheStartUpSequenceAndTellsTheAd) {
     EXPECT_EQ(eval("[mraid.supports('sms'), mraid.supports('calendar'), mraid.supports('tel'),"
                    " mraid.supports('storePicture'), mraid.supports('inlineVideo'), mraid.supports('x')].join()"),
               "true,false,true,true,true,false");
-    EXPECT_EQ(eval("heard.join(' ')"),
-              "stateChange(default) sizeChange(320,50) viewableChange(true) sizeChange(320,480) ready()");
+    // The listeners hear the outcome once the whole start-up is in; the size
+    // is the ad's own, not the screen's that the size event names.
+    EXPECT_EQ(eval("heard.join(' ')"), "");
+    endTurn();
+    EXPECT_EQ(eval("heard.join(' ')"), "stateChange(default) sizeChange(320,50) viewableChange(true) ready()");
     // The property groups the native side reported are not sent back as commands.
     EXPECT_TRUE(commands().empty());
 }
 
 TEST_F(XMraidScriptTest, TakesARepeatedStartUpWithoutASecondReady) {
     startUp();
+    endTurn();
     eval(kEventRecorder);
     page.clearLocations();
 
     startUp({480, 320});
-    EXPECT_EQ(eval("heard.join(' ')"), "sizeChange(480,320)");
+    endTurn();
+    EXPECT_EQ(eval("heard.join(' ')"), "") << "the ad's own size and state did not change";
     EXPECT_EQ(eval("JSON.stringify(mraid.getScreenSize())"), R"({"width":480,"height":320})");
     EXPECT_TRUE(commands().empty());
 }
 
 TEST_F(XMraidScriptTest, FollowsTheLayoutTheNativeSidePushes) {
     startUp();
+    endTurn();
     eval(kEventRecorder);
     emitter->setMaxSize({320, 460}, webView);
     emitter->setDefaultPosition(platform::Rect(0, 430, 320, 50), webView);
@@ -141,12 +147,13 @@ TEST_F(XMraidScriptTest, FollowsTheLayoutTheNativeSidePushes) {
     emitter->setViewable(true, webView);
     emitter->setViewable(false, webView);
     deliverStatements();
+    endTurn();
 
     EXPECT_EQ(eval("JSON.stringify(mraid.getMaxSize())"), R"({"width":320,"height":460})");
     EXPECT_EQ(eval("JSON.stringify(mraid.getDefaultPosition())"), R"({"x":0,"y":430,"width":320,"height":50})");
     EXPECT_EQ(eval("mraid.getState()"), "expanded");
-    // A state or viewability heard again is no change.
-    EXPECT_EQ(eval("heard.join(' ')"), "sizeChange(320,460) stateChange(expanded) viewableChange(false)");
+    // One event per change, however often a value was sent.
+    EXPECT_EQ(eval("heard.join(' ')"), "stateChange(expanded) sizeChange(320,460) viewableChange(false)");
 }
 
 TEST_F(XMraidScriptTest, GivesTheAdCopiesItCannotChangeTheBridgeThrough) {
@@ -165,13 +172,17 @@ TEST_F(XMraidScriptTest, SendsTheCommandsTheNativeSideReads) {
     startUp();
     const CommandCase cases[] = {
         {"mraid.expand()", {"mraid://expand"}},
-        {"mraid.expand('http://ad.example/big.html')", {"mraid://expand"}},
+
         {"mraid.close()", {"mraid://close"}},
         {"mraid.resize()", {"mraid://resize"}},
+        // Escaped for a URL first (a blank, a non-ASCII letter, a lone '%'),
+        // then as a parameter value.
         {"mraid.open('https://ad.example/x?y=1&z=a b')",
-         {"mraid://open?url=https%3A%2F%2Fad.example%2Fx%3Fy%3D1%26z%3Da%20b"}},
+         {"mraid://open?url=https%3A%2F%2Fad.example%2Fx%3Fy%3D1%26z%3Da%2520b"}},
+        {"mraid.open('http://ad.example/caf\\u00e9+1%')",
+         {"mraid://open?url=http%3A%2F%2Fad.example%2Fcaf%25C3%25A9%2B1%2525"}},
+        // The body of an SMS link goes as written: the native side escapes it.
         {"mraid.open('sms:123&body=Hi there!')", {"mraid://open?url=sms%3A123%26body%3DHi%20there!"}},
-        {"mraid.open('http://ad.example/caf\\u00e9+1%')", {"mraid://open?url=http%3A%2F%2Fad.example%2Fcaf%C3%A9%2B1%25"}},
         {"mraid.storePicture('http://ad.example/a.png')", {"mraid://storePicture?url=http%3A%2F%2Fad.example%2Fa.png"}},
         {"mraid.playVideo('http://ad.example/v.mp4')", {"mraid://playVideo?url=http%3A%2F%2Fad.example%2Fv.mp4"}},
         {"mraid.useCustomClose(true)", {"mraid://setExpandProperties?width=320&height=480&useCustomClose=true"}},
@@ -179,9 +190,9 @@ TEST_F(XMraidScriptTest, SendsTheCommandsTheNativeSideReads) {
          {"mraid://setExpandProperties?width=300&height=250&useCustomClose=true"}},
         {"mraid.setExpandProperties({useCustomClose: false, isModal: false})",
          {"mraid://setExpandProperties?width=300&height=250&useCustomClose=false"}},
-        {"mraid.setResizeProperties({width: 300, height: 50, offsetX: 0, offsetY: -10,"
+        {"mraid.setResizeProperties({width: 300, height: 50, offsetX: 0, offsetY: 10,"
          " customClosePosition: 'bottom-center', allowOffscreen: true})",
-         {"mraid://setResizeProperties?width=300&height=50&offsetX=0&offsetY=-10"
+         {"mraid://setResizeProperties?width=300&height=50&offsetX=0&offsetY=10"
           "&customClosePosition=bottom-center&allowOffscreen=true"}},
         {"mraid.setResizeProperties({width: 200, height: 60, offsetX: 5, offsetY: 5, customClosePosition: 'middle'})",
          {"mraid://setResizeProperties?width=200&height=60&offsetX=5&offsetY=5"
@@ -207,13 +218,13 @@ TEST_F(XMraidScriptTest, CommandUrlsAreUrlsWhoseHostIsTheCommandAndWhoseValuesDe
     startUp();
     page.clearLocations();
     eval("mraid.open('http://a.example/?q=\"<x>\" #frag'); mraid.createCalendarEvent({summary: 'a&b=c'});"
-         " mraid.storePicture('\\ud800 lone');");
+         " mraid.storePicture('http://a.example/\\ud800 lone.png');");
     const Strings urls = commands();
     ASSERT_EQ(urls.size(), 3u);
 
     const std::string commandWords[] = {"open", "createCalendarEvent", "storePicture"};
-    const std::string values[] = {"http://a.example/?q=\"<x>\" #frag", R"({"summary":"a&b=c"})",
-                                  "\xEF\xBF\xBD lone"};
+    const std::string values[] = {"http://a.example/?q=%22%3Cx%3E%22%20#frag", R"({"summary":"a&b=c"})",
+                                  "http://a.example/%EF%BF%BD%20lone.png"};
     for (size_t i = 0; i < urls.size(); ++i) {
         const auto url = platform::Url::parse(urls[i]);
         ASSERT_TRUE(url.has_value()) << urls[i];
@@ -299,22 +310,117 @@ TEST_F(XMraidScriptTest, ExpandPropertiesTheAdSetBeforeTheStartUpAreKept) {
     EXPECT_EQ(commands(), Strings{"mraid://setExpandProperties?width=300&height=250&useCustomClose=true"});
 }
 
-TEST_F(XMraidScriptTest, RefusesBadCallsWithAnErrorEventAndSendsNothing) {
+TEST_F(XMraidScriptTest, RefusesBadCallsWithAnErrorEventForTheActionAndSendsNothing) {
     startUp();
-    eval(kEventRecorder);
+    endTurn();
+    emitter->setMaxSize({320, 460}, webView);
+    emitter->setDefaultPosition(platform::Rect(0, 100, 320, 50), webView);
+    deliverStatements();
+    endTurn();
+    eval("var errors = []; mraid.addEventListener('error', function (m, action) { errors.push(action); });");
+    const struct {
+        const char* call;
+        const char* action;
+    } cases[] = {
+        {"mraid.addEventListener('bogus', function () {})", "addEventListener"},
+        {"mraid.addEventListener('ready')", "addEventListener"},
+        {"mraid.setExpandProperties(5)", "setExpandProperties"},
+        {"mraid.setResizeProperties({width: 300, height: 50})", "setResizeProperties"},
+        // What the native side could not honour.
+        {"mraid.setResizeProperties({width: 49, height: 250, offsetX: 0, offsetY: 0})", "setResizeProperties"},
+        {"mraid.setResizeProperties({width: 300, height: 49.5, offsetX: 0, offsetY: 0})", "setResizeProperties"},
+        {"mraid.setResizeProperties({width: 321, height: 250, offsetX: 0, offsetY: 0})", "setResizeProperties"},
+        {"mraid.setResizeProperties({width: 300, height: 461, offsetX: 0, offsetY: 0})", "setResizeProperties"},
+        // Off screen is allowed, but the close region must stay on it.
+        {"mraid.setResizeProperties({width: 300, height: 250, offsetX: 0, offsetY: -101, allowOffscreen: true})",
+         "setResizeProperties"},
+        {"mraid.setResizeProperties({width: 400, height: 250, offsetX: 0, offsetY: 0, allowOffscreen: true})",
+         "setResizeProperties"},
+        {"mraid.setResizeProperties({width: 300, height: 250, offsetX: 0, offsetY: 200, allowOffscreen: true,"
+         " customClosePosition: 'bottom-left'})",
+         "setResizeProperties"},
+        // A two-part expand is not carried out: the ad can expand itself instead.
+        {"mraid.expand('http://ad.example/big.html')", "expand"},
+        {"mraid.open()", "open"},
+        {"mraid.open('landing.html')", "open"},
+        {"mraid.playVideo('//cdn.example/a.mp4')", "playVideo"},
+        {"mraid.storePicture(null)", "storePicture"},
+        {"mraid.createCalendarEvent('not an object')", "createCalendarEvent"},
+    };
+    for (const auto& c : cases) {
+        page.clearLocations();
+        eval("errors = []");
+        eval(c.call);
+        EXPECT_EQ(eval("errors.join()"), c.action) << c.call;
+        EXPECT_TRUE(commands().empty()) << c.call;
+    }
+    EXPECT_EQ(eval("JSON.stringify(mraid.getResizeProperties())"),
+              R"({"width":0,"height":0,"customClosePosition":"top-right","offsetX":0,"offsetY":0,)"
+              R"("allowOffscreen":false})")
+        << "refused properties are not taken";
+
+    // Off screen allowed, with the close region on the screen: taken.
     page.clearLocations();
-    eval("mraid.addEventListener('bogus', function () {});"
-         "mraid.addEventListener('ready');"
-         "mraid.setResizeProperties({width: 300, height: 50});"
-         "mraid.setExpandProperties(5);"
-         "mraid.open();"
-         "mraid.createCalendarEvent('not an object');");
-    EXPECT_EQ(eval("heard.length"), "6");
-    EXPECT_EQ(eval("heard[2]"), "error(setResizeProperties needs width, height, offsetX and offsetY,setResizeProperties)");
-    EXPECT_TRUE(commands().empty());
+    eval("errors = []; mraid.setResizeProperties({width: 400, height: 250, offsetX: -90, offsetY: -100,"
+         " allowOffscreen: true, customClosePosition: 'bottom-right'})");
+    EXPECT_EQ(eval("errors.length"), "0");
+    EXPECT_EQ(commands(), Strings{"mraid://setResizeProperties?width=400&height=250&offsetX=-90&offsetY=-100"
+                                  "&customClosePosition=bottom-right&allowOffscreen=true"});
 }
 
-TEST_F(XMraidScriptTest, ListenersCanBeRemovedOneOrAllAndAFailingOneHarmsNoOther) {
+// The native side tells an expand with the state first and the layout after
+// it, and a close with the layout first; either way a listener reads the
+// finished outcome, and each change once.
+TEST_F(XMraidScriptTest, ListenersReadTheStateAndLayoutOfTheWholeAction) {
+    startUp({320, 568});
+    endTurn();
+    eval("var seen = [];"
+         "function look(event) { var p = mraid.getCurrentPosition();"
+         "  seen.push(event + ':' + mraid.getState() + ' ' + p.width + 'x' + p.height); }"
+         "mraid.addEventListener('stateChange', function () { look('state'); });"
+         "mraid.addEventListener('sizeChange', function (w, h) { look('size ' + w + 'x' + h); });");
+    // An expand the ad view carries out, then the agent's own state statement.
+    emitter->setState(XMRAIDStateExpanded, webView);
+    emitter->setScreenSize({320, 568}, webView);
+    emitter->setMaxSize({320, 568}, webView);
+    emitter->setDefaultPosition(platform::Rect(0, 0, 320, 50), webView);
+    emitter->setCurrentPosition(platform::Rect(0, 0, 320, 568), webView);
+    emitter->setViewable(true, webView);
+    emitter->setState(XMRAIDStateExpanded, webView);
+    deliverStatements();
+    EXPECT_EQ(eval("seen.join('; ')"), "") << "nothing before the action is complete";
+    endTurn();
+    EXPECT_EQ(eval("seen.join('; ')"), "state:expanded 320x568; size 320x568:expanded 320x568");
+
+    // The "close" command: layout first, then the state, twice.
+    eval("seen = []");
+    emitter->setScreenSize({320, 568}, webView);
+    emitter->setMaxSize({320, 568}, webView);
+    emitter->setDefaultPosition(platform::Rect(0, 0, 320, 50), webView);
+    emitter->setCurrentPosition(platform::Rect(0, 0, 320, 50), webView);
+    emitter->setViewable(true, webView);
+    emitter->setState(XMRAIDStateDefault, webView);
+    emitter->setState(XMRAIDStateDefault, webView);
+    deliverStatements();
+    endTurn();
+    EXPECT_EQ(eval("seen.join('; ')"), "state:default 320x50; size 320x50:default 320x50");
+}
+
+TEST_F(XMraidScriptTest, AListenerThatThrowsIsReportedToTheConsoleAndHarmsNoOther) {
+    eval("var logged = []; var console = { error: function () {"
+         "  logged.push(Array.prototype.slice.call(arguments).join(' ')); } };"
+         "var calls = [];"
+         "mraid.addEventListener('ready', function () { throw new Error('ad bug'); });"
+         "mraid.addEventListener('ready', function () { calls.push('second'); });");
+    startUp();
+    endTurn();
+    EXPECT_EQ(eval("calls.join()"), "second");
+    EXPECT_EQ(eval("logged.length"), "1");
+    EXPECT_NE(eval("logged[0]").find("ready"), std::string::npos) << eval("logged[0]");
+    EXPECT_NE(eval("logged[0]").find("ad bug"), std::string::npos) << eval("logged[0]");
+}
+
+TEST_F(XMraidScriptTest, ListenersCanBeRemovedOneOrAll) {
     startUp();
     eval("var calls = [];"
          "function a() { calls.push('a'); } function b() { calls.push('b'); }"
@@ -323,18 +429,22 @@ TEST_F(XMraidScriptTest, ListenersCanBeRemovedOneOrAllAndAFailingOneHarmsNoOther
          "mraid.addEventListener('stateChange', b);");
     emitter->setState(XMRAIDStateExpanded, webView);
     deliverStatements();
+    endTurn();
     EXPECT_EQ(eval("calls.join()"), "a,b");
 
     eval("mraid.removeEventListener('stateChange', a)");
     emitter->setState(XMRAIDStateDefault, webView);
     deliverStatements();
+    endTurn();
     EXPECT_EQ(eval("calls.join()"), "a,b,b");
 
     eval("mraid.removeEventListener('stateChange')");
     emitter->setState(XMRAIDStateResized, webView);
     deliverStatements();
+    endTurn();
     EXPECT_EQ(eval("calls.join()"), "a,b,b");
 }
+
 
 TEST_F(XMraidScriptTest, ErrorEventTextsArriveUnchanged) {
     startUp();

@@ -37,6 +37,12 @@ protected:
         WebViewAgentInRecordingAdViewTest::TearDown();
     }
 
+    // The user touches the ad, then the page navigates to the command URL.
+    void sendAfterTap(const std::string& url) {
+        agentWebView()->tapPage();
+        send(url);
+    }
+
     // The page navigates to the command URL; the navigation never loads.
     void send(const std::string& url, int navigationType = platform::kWebViewNavigationTypeOther) {
         const std::shared_ptr<platform::WebView> webView = agentWebView();
@@ -94,6 +100,51 @@ TEST_F(WebViewAgentCommandTest, DispatchesEachCommandWithExactlyItsParameters) {
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.url);
         adView->calls.clear();
+        agentWebView()->clearEvaluatedScripts();
+        sendAfterTap(c.url);
+        EXPECT_EQ(adView->calls, c.calls);
+        EXPECT_EQ(sent(), c.statements);
+    }
+}
+
+constexpr const char* kNoTapOpen =
+    "mraid.fireErrorEvent('The ad may open a link or play a video only after the user touched it.','open');";
+constexpr const char* kNoTapPlay =
+    "mraid.fireErrorEvent('The ad may open a link or play a video only after the user touched it.','playVideo');";
+
+// A script alone may not send the user out of the app or cover the host's
+// screen with a player: each tap allows one such command, and only a tap.
+TEST_F(WebViewAgentCommandTest, OpensAndPlaysOnlyAfterATapAndOncePerTap) {
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        const char* url;
+        Strings calls;
+        Strings statements;
+    } cases[] = {
+        {"no tap", [] {}, "mraid://open?url=tel%3A123", {}, {kNoTapOpen}},
+        {"no tap, video", [] {}, "mraid://playVideo?url=http%3A%2F%2Fv.example%2Fa.mp4", {}, {kNoTapPlay}},
+        {"tap", [this] { agentWebView()->tapPage(); }, "mraid://open?url=tel%3A123",
+         {"openDiallerWithUrl(tel:123)"}, {}},
+        {"tap spent by an open", [this] { sendAfterTap("mraid://open?url=tel%3A1"); },
+         "mraid://playVideo?url=http%3A%2F%2Fv.example%2Fa.mp4", {"openDiallerWithUrl(tel:1)"}, {kNoTapPlay}},
+        {"tap outlives other commands", [this] { sendAfterTap("mraid://setExpandProperties?width=5"); },
+         "mraid://playVideo?url=http%3A%2F%2Fv.example%2Fa.mp4",
+         {"setExpandPropertiesWithDict({width:5,height:0,useCustomClose:false})",
+          "handlePlayVideoWithURL(http://v.example/a.mp4)"},
+         {}},
+        {"tap outlives a frame's load", [this] {
+             agentWebView()->tapPage();
+             EXPECT_TRUE(agentWebView()->navigate("http://ads.example/frame.html",
+                                                  platform::kWebViewNavigationTypeOther, false));
+         },
+         "mraid://open?url=tel%3A123", {"openDiallerWithUrl(tel:123)"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        adView->calls.clear();
+        c.before();
+        platform::RunLoop::main().drain();
         agentWebView()->clearEvaluatedScripts();
         send(c.url);
         EXPECT_EQ(adView->calls, c.calls);
@@ -182,14 +233,31 @@ TEST_F(WebViewAgentCommandTest, ClosesToTheFrameTheAdHadWhenTheExpandBegan) {
     EXPECT_EQ(agent->eventEmitter()->state(), XMRAIDStateDefault);
 }
 
-TEST_F(WebViewAgentCommandTest, SetsExpandedAndDefaultWhateverTheAdViewDid) {
-    // The recording ad view refuses everything: the page hears the states anyway.
-    agent->eventEmitter()->setState(XMRAIDStateHidden, nullptr);
-    send("mraid://expand");
-    EXPECT_EQ(agent->eventEmitter()->state(), XMRAIDStateExpanded);
-    send("mraid://close");
-    EXPECT_EQ(agent->eventEmitter()->state(), XMRAIDStateDefault);
-    EXPECT_EQ(sent(), (Strings{kExpanded, kDefault}));
+// The page hears "expanded" or "default" only when the ad view carried the
+// command out; otherwise it keeps its state and hears an error for the action.
+TEST_F(WebViewAgentCommandTest, SetsTheStateOnlyOfWhatTheAdViewCarriedOut) {
+    const struct {
+        bool carriesOut;
+        const char* url;
+        XMRAIDState state;
+        const char* statement;
+    } cases[] = {
+        {true, "mraid://expand", XMRAIDStateExpanded, kExpanded},
+        {true, "mraid://close", XMRAIDStateDefault, kDefault},
+        {false, "mraid://expand", XMRAIDStateHidden,
+         "mraid.fireErrorEvent('The ad cannot be expanded now.','expand');"},
+        {false, "mraid://close", XMRAIDStateHidden, "mraid.fireErrorEvent('The ad cannot be closed now.','close');"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        adView->carriesOut = c.carriesOut;
+        agent->eventEmitter()->setState(XMRAIDStateHidden, nullptr);
+        agentWebView()->clearEvaluatedScripts();
+        send(c.url);
+        EXPECT_EQ(agent->eventEmitter()->state(), c.state);
+        EXPECT_EQ(sent(), Strings{c.statement});
+        EXPECT_TRUE(recorder.events.empty()) << "the host hears nothing of it";
+    }
 }
 
 TEST_F(WebViewAgentCommandTest, KeepsTheLastPropertiesOfEachGroupWhole) {
@@ -227,7 +295,8 @@ TEST_F(WebViewAgentCommandTest, WithoutAnAdViewOnlyTheStatesPicturesAndErrorsRem
         send(url);
     }
     EXPECT_TRUE(adView->calls.empty());
-    EXPECT_EQ(sent(), (Strings{kExpanded, kDefault, "mraid.fireErrorEvent('URI was not valid.','storePicture');",
+    EXPECT_EQ(sent(), (Strings{kExpanded, kDefault, kNoTapOpen, kNoTapPlay,
+                               "mraid.fireErrorEvent('URI was not valid.','storePicture');",
                                "mraid.fireErrorEvent('The command requested is unknown','foo');"}));
     EXPECT_EQ(agent->defaultFrame(), platform::Rect());
     EXPECT_EQ(agent->expandParametersDict()->width, 5) << "the properties are still kept";
@@ -269,7 +338,7 @@ TEST_F(WebViewAgentCommandTest, EscapesTheSMSBodyOfAnOpenAgain) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         adView->calls.clear();
-        send(c.url);
+        sendAfterTap(c.url);
         EXPECT_EQ(adView->calls, Strings{c.call});
     }
 }

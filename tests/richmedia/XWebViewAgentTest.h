@@ -55,12 +55,16 @@ public:
         const bool ownEmitter = agent && emitter == agent->eventEmitter();
         record("handleInitMRAIDAdWithWebView(" + who(agent) + ", " + (ownEmitter ? "its emitter" : "other") + ")");
     }
-    void expandToFrame(const platform::Rect& frame, bool isCustomClose, bool isOrientationAllowed,
+    bool expandToFrame(const platform::Rect& frame, bool isCustomClose, bool isOrientationAllowed,
                        const AgentPtr& agent) override {
         record("expandToFrame(" + text(frame) + ", " + yesNo(isCustomClose) + ", " + yesNo(isOrientationAllowed) +
                ", " + who(agent) + ")");
+        return carriesOut;
     }
-    void collapseToFrame(const platform::Rect& frame) override { record("collapseToFrame(" + text(frame) + ")"); }
+    bool collapseToFrame(const platform::Rect& frame) override {
+        record("collapseToFrame(" + text(frame) + ")");
+        return carriesOut;
+    }
     void setExpandPropertiesWithDict(const XMRAIDExpandProperties& properties) override {
         record("setExpandPropertiesWithDict(" + properties.description() + ")");
     }
@@ -96,6 +100,8 @@ public:
     }
 
     std::weak_ptr<XWebViewAgent> agentUnderTest;
+    // What expand and close answer: carried out or not.
+    bool carriesOut = true;
     XMobileAdSubType subType = XMobileAdSubTypeRichMediaBanner;
     std::shared_ptr<XAdSlotConfiguration> slot = XAdSlotConfiguration::create();
     std::vector<std::string> calls;

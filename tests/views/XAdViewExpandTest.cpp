@@ -25,8 +25,8 @@ using test::Strings;
 
 class XAdViewExpandTest : public test::XAdViewRichMediaTest {
 protected:
-    void expand(bool customClose = false) {
-        adView->expandToFrame(Rect(0, 20, 320, 460), customClose, false, agent);
+    bool expand(bool customClose = false) {
+        return adView->expandToFrame(Rect(0, 20, 320, 460), customClose, false, agent);
     }
     std::string lastHeard() {
         const Strings sent = heard();
@@ -235,9 +235,9 @@ TEST_F(XAdViewExpandTest, TheCloseButtonSitsTopRightWithTheLibrarysImageUnlessTh
 
 TEST_F(XAdViewExpandTest, ExpandIsIgnoredWhileExpandedOrHiddenAndCloseWhileLoadingOrHidden) {
     initialize();
-    expand();
+    EXPECT_TRUE(expand());
     heard();
-    expand();
+    EXPECT_FALSE(expand()) << "the agent tells the page it was refused";
     EXPECT_TRUE(heard().empty());
     EXPECT_EQ(host.events, Strings{"didExpand"});
 
@@ -248,8 +248,8 @@ TEST_F(XAdViewExpandTest, ExpandIsIgnoredWhileExpandedOrHiddenAndCloseWhileLoadi
         agent->eventEmitter()->setState(ignored, nullptr);
         heard();
         host.events.clear();
-        adView->collapseToFrame(Rect());
-        if (ignored == XMRAIDStateHidden) expand();
+        EXPECT_FALSE(adView->collapseToFrame(Rect()));
+        if (ignored == XMRAIDStateHidden) EXPECT_FALSE(expand());
         EXPECT_TRUE(heard().empty());
         EXPECT_TRUE(host.events.empty());
         EXPECT_EQ(state(), ignored);
@@ -259,7 +259,7 @@ TEST_F(XAdViewExpandTest, ExpandIsIgnoredWhileExpandedOrHiddenAndCloseWhileLoadi
 
 TEST_F(XAdViewExpandTest, ACloseInTheDefaultStateSendsTheLayoutAndTheStateAgain) {
     initialize();
-    adView->collapseToFrame(Rect());
+    EXPECT_TRUE(adView->collapseToFrame(Rect()));
     EXPECT_EQ(heard(), plus(layout(kPortraitScreen, kBanner, kBanner, true), {"mraid.setState('default');"}));
     EXPECT_TRUE(host.events.empty());
 }
@@ -268,14 +268,14 @@ TEST_F(XAdViewExpandTest, ACloseInAnInterstitialPlacementOnlyReachesTheHostingCo
     adView->setPlacementType(XPlacementTypeInterstitial);
     adView->setPDelegate(hosting.protocol());
     initialize();
-    adView->collapseToFrame(Rect());
+    EXPECT_TRUE(adView->collapseToFrame(Rect()));
     EXPECT_EQ(hosting.events, Strings{"didClose"});
     EXPECT_TRUE(heard().empty());
     EXPECT_EQ(state(), XMRAIDStateDefault);
 
     // Without a hosting controller nothing happens at all.
     adView->setPDelegate({});
-    adView->collapseToFrame(Rect());
+    EXPECT_FALSE(adView->collapseToFrame(Rect()));
     EXPECT_EQ(hosting.events, Strings{"didClose"});
 }
 
@@ -326,19 +326,23 @@ TEST_F(XAdViewExpandTest, TheCloseButtonPutsTheAdBackAndIsMadeAnewAtTheNextExpan
     EXPECT_TRUE(expandedOnScreen());
 }
 
-TEST_F(XAdViewExpandTest, WithoutAnOwningControllerTheExpandIsReportedButNothingIsShown) {
+// Nothing could present the expanded ad: the banner keeps its web view, the
+// host hears nothing and the page keeps its state (the agent tells it why).
+TEST_F(XAdViewExpandTest, WithoutAnOwningControllerTheExpandIsRefusedAndNothingMoves) {
     const auto loose = XAdView::create(kBanner);
     loose->setDelegate(host.protocol());
     const auto looseAgent = XWebViewAgent::create(kBanner, true, {});
     loose->addSubview(looseAgent->webView());
     loose->handleInitMRAIDAdWithWebView(looseAgent, looseAgent->eventEmitter());
     looseAgent->eventEmitter()->setState(XMRAIDStateDefault, nullptr);
+    looseAgent->webView()->clearEvaluatedScripts();
 
-    loose->expandToFrame(Rect(), false, false, looseAgent);
-    EXPECT_EQ(looseAgent->webView()->superview(), loose->expandView());
+    EXPECT_FALSE(loose->expandToFrame(Rect(), false, false, looseAgent));
+    EXPECT_EQ(looseAgent->webView()->superview(), loose);
     EXPECT_EQ(loose->expandedViewController()->presentingViewController(), nullptr);
-    EXPECT_EQ(host.events, Strings{"didExpand"});
-    EXPECT_EQ(looseAgent->eventEmitter()->state(), XMRAIDStateExpanded);
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(looseAgent->eventEmitter()->state(), XMRAIDStateDefault);
+    EXPECT_TRUE(looseAgent->webView()->evaluatedScripts().empty());
     const Strings lines = systemLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "\n\nUnable to present modal view controller becuase rootViewController is nil.  Be sure to "
