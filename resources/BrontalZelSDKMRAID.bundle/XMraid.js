@@ -360,11 +360,27 @@
         sending = false;
     }
 
+    // A navigation while the page is still loading stops the load in some
+    // browsers, leaving the ad half built: commands wait for the load to end.
+    function pageIsLoading() {
+        var document = global.document;
+        return !!document && document.readyState !== undefined && document.readyState !== 'complete' &&
+            typeof global.addEventListener === 'function';
+    }
+
     function send(command, pairs) {
         queue.push(commandUrl(command, pairs || []));
-        if (!sending) {
-            pump();
+        if (sending) {
+            return;
         }
+        if (pageIsLoading()) {
+            sending = true;
+            global.addEventListener('load', function () {
+                global.setTimeout(pump, 0);
+            }, false);
+            return;
+        }
+        pump();
     }
 
     function sendExpandProperties() {

@@ -469,6 +469,22 @@ TEST_F(XMraidScriptTest, ErrorEventTextsArriveUnchanged) {
     EXPECT_EQ(eval("hacked"), "false");
 }
 
+// A navigation while the page still loads can stop the load: the first
+// command waits for the page's load event.
+TEST(XMraidScriptLoadTest, CommandsWaitUntilThePageHasLoaded) {
+    test::DuktapeHarness loading;
+    ASSERT_TRUE(loading.evaluate("document.readyState = 'loading'").ok);
+    ASSERT_TRUE(loading.loadMraidScript().ok);
+    ASSERT_TRUE(loading.evaluate("mraid.close()").ok);
+    loading.runTimers();
+    EXPECT_TRUE(loading.locations().empty());
+
+    ASSERT_TRUE(loading.evaluate("document.readyState = 'complete'").ok);
+    loading.dispatchWindowEvent("load");
+    loading.runTimers();
+    EXPECT_EQ(loading.locations(), (Strings{"mraid://init", "mraid://close"}));
+}
+
 TEST_F(XMraidScriptTest, AResizeOfThePageAsksForTheCurrentPosition) {
     startUp();
     page.clearLocations();
