@@ -232,8 +232,7 @@ void XAdInterstitialViewController::loadWithDomainName(const std::optional<std::
     loadWithDomainName(domainName, pageName, adPosition, std::nullopt, std::nullopt);
 }
 
-// The ad view does not run click-to-action commands yet; until it does, the
-// host's late call has nothing to reach and is dropped.
+// A controller whose ad view was released has nothing to run it on.
 void XAdInterstitialViewController::performClickToAction(unsigned actionType, const Parameters& parameters) {
     BZ_LOG_SCOPE();
     if (xadView_) xadView_->performClickToAction(actionType, parameters);

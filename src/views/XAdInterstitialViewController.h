@@ -45,7 +45,7 @@ struct XMRAIDOrientationProperties;
 class XAdInterstitialViewController : public platform::ViewController {
 public:
     using WebViewPtr = std::shared_ptr<platform::WebView>;
-    using Parameters = std::map<std::string, std::string>;
+    using Parameters = XClickToActionParameters;
 
     static std::shared_ptr<XAdInterstitialViewController> create();
     ~XAdInterstitialViewController() override;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Url.h"
+#include "views/XClickToActionParameters.h"
 
 namespace brontalzel {
 
@@ -51,8 +51,7 @@ struct XAdInterstitialViewControllerDelegate {
     std::function<void(Controller* controller)> xAdInterstitialWillOpenInInAppBrowser;
     std::function<void(Controller* controller)> xAdInterstitialWillLeaveApplication;
     // May the library carry the click-to-action out itself?
-    std::function<bool(Controller* controller, unsigned actionType,
-                       const std::map<std::string, std::string>& parameters)>
+    std::function<bool(Controller* controller, unsigned actionType, const XClickToActionParameters& parameters)>
         xAdInterstitialViewControllerShouldHandleClickToActionParameters;
     // The ad's "app" link; the host handles it.
     std::function<void(Controller* controller, platform::Url url)> xAdInterstitialViewControllerShouldHandleCustomURL;

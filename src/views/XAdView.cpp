@@ -1579,9 +1579,11 @@ namespace brontalzel {
 
 namespace {
 
+// The text under `key`; the empty text when there is none or it is no text.
 std::string parameterOf(const XAdView::ClickToActionParameters& parameters, const char* key) {
     const auto found = parameters.find(key);
-    return found == parameters.end() ? std::string() : found->second;
+    const std::string* text = found == parameters.end() ? nullptr : found->second.text();
+    return text ? *text : std::string();
 }
 
 std::vector<std::string> splitAt(const std::string& text, char separator) {
@@ -1748,8 +1750,8 @@ void XAdView::sendMailWithParameters(const ClickToActionParameters& parameters) 
     sheet->setSubject(parameterOf(parameters, XParameterMailSubject));
     sheet->setMessageBody(parameterOf(parameters, XParameterMailBody), false);
     const auto recipient = parameters.find(XParameterMailRecipient);
-    sheet->setToRecipients(recipient == parameters.end() ? std::vector<std::string>{}
-                                                         : std::vector<std::string>{recipient->second});
+    const std::string* address = recipient == parameters.end() ? nullptr : recipient->second.text();
+    sheet->setToRecipients(address ? std::vector<std::string>{*address} : std::vector<std::string>{});
     if (presenter) presenter->presentViewController(sheet, true, nullptr);
 }
 

@@ -217,7 +217,7 @@ public:
     std::shared_ptr<platform::ViewController> getRootViewController() const;
 
     // --- Click-to-action ---
-    using ClickToActionParameters = std::map<std::string, std::string>;
+    using ClickToActionParameters = XClickToActionParameters;
     // The ad's links: each is offered to the host first and carried out
     // unless the host declines.
     void openDiallerWithUrl(const std::optional<platform::Url>& url) override;

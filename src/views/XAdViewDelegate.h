@@ -1,13 +1,13 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Url.h"
+#include "views/XClickToActionParameters.h"
 
 namespace brontalzel {
 
@@ -51,8 +51,10 @@ struct XAdViewDelegate {
     std::function<void(XAdView* adView)> xAdViewDidRewind;
     // May the rendered HTML ad be shown?
     std::function<bool(XAdView* adView, WebViewPtr webView)> xAdViewShouldDisplayAdOnWebViewFinishRender;
-    // May the library carry the click-to-action out itself?
-    std::function<bool(XAdView* adView, unsigned actionType, const std::map<std::string, std::string>& parameters)>
+    // May the library carry the click-to-action out itself? A host that
+    // answers no may run it later with performClickToAction and the same
+    // code and parameters.
+    std::function<bool(XAdView* adView, unsigned actionType, const XClickToActionParameters& parameters)>
         xAdViewShouldHandleClickToActionParameters;
     // The ad's "app" link.
     std::function<void(XAdView* adView, platform::Url url)> xAdViewShouldHandleCustomURL;

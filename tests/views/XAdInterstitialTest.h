@@ -70,9 +70,9 @@ public:
         p.xAdInterstitialWillOpenInInAppBrowser = [this](Controller* c) { note(c, "willOpenInInAppBrowser"); };
         p.xAdInterstitialWillLeaveApplication = [this](Controller* c) { note(c, "willLeaveApplication"); };
         p.xAdInterstitialViewControllerShouldHandleClickToActionParameters =
-            [this](Controller* c, unsigned type, const std::map<std::string, std::string>& parameters) {
+            [this](Controller* c, unsigned type, const XClickToActionParameters& parameters) {
                 std::string text = "shouldHandleClickToAction(" + std::to_string(type);
-                for (const auto& [key, value] : parameters) text += "," + key + "=" + value;
+                for (const auto& [key, value] : parameters) text += "," + key + "=" + value.description();
                 note(c, text + ")");
                 return clickToActionAnswer;
             };

@@ -19,7 +19,7 @@
 namespace brontalzel::test {
 namespace {
 
-using Parameters = std::map<std::string, std::string>;
+using Parameters = XClickToActionParameters;
 
 struct Offer {
     unsigned actionType;
