@@ -44,6 +44,7 @@
 #include "views/XAdViewDelegate.h"
 #include "views/XAdInterstitialViewController.h"
 #include "views/XAdInterstitialViewControllerDelegate.h"
+#include "views/XClickToActionParameters.h"
 #include "views/XClickToActionType.h"
 
 // Settings, errors and the exported constants.
@@ -71,6 +72,7 @@
 #include "mediation/XSiblingAdClasses.h"
 
 // The platform faces a host drives.
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
