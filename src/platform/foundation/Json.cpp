@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
+
+#include <simdjson.h>
 
 namespace brontalzel::platform {
 
@@ -49,13 +52,117 @@ std::string describeDouble(double value) {
     return std::string(buffer, result.ptr);
 }
 
-}  // namespace
+// The fast reader's tree as a value. False where the two readers could tell
+// the text apart differently (a negative zero: "-0" is a whole number to the
+// careful reader), so that the text is read the careful way instead.
+bool convert(simdjson::dom::element element, nlohmann::json& out) {
+    using simdjson::dom::element_type;
+    switch (element.type()) {
+        case element_type::OBJECT: {
+            simdjson::dom::object object;
+            if (element.get_object().get(object) != simdjson::SUCCESS) return false;
+            out = nlohmann::json::object();
+            for (simdjson::dom::key_value_pair field : object) {
+                // A repeated name keeps its last value, as the careful reader does.
+                if (!convert(field.value, out[std::string(field.key)])) return false;
+            }
+            return true;
+        }
+        case element_type::ARRAY: {
+            simdjson::dom::array array;
+            if (element.get_array().get(array) != simdjson::SUCCESS) return false;
+            out = nlohmann::json::array();
+            for (simdjson::dom::element item : array) {
+                out.push_back(nullptr);
+                if (!convert(item, out.back())) return false;
+            }
+            return true;
+        }
+        case element_type::STRING: {
+            std::string_view text;
+            if (element.get_string().get(text) != simdjson::SUCCESS) return false;
+            out = std::string(text);
+            return true;
+        }
+        case element_type::INT64: {
+            // A whole number that is not negative is an unsigned one to the careful reader.
+            int64_t value = 0;
+            if (element.get_int64().get(value) != simdjson::SUCCESS) return false;
+            if (value >= 0) {
+                out = static_cast<uint64_t>(value);
+            } else {
+                out = value;
+            }
+            return true;
+        }
+        case element_type::UINT64: {
+            uint64_t value = 0;
+            if (element.get_uint64().get(value) != simdjson::SUCCESS) return false;
+            out = value;
+            return true;
+        }
+        case element_type::DOUBLE: {
+            double value = 0;
+            if (element.get_double().get(value) != simdjson::SUCCESS) return false;
+            if (value == 0 && std::signbit(value)) return false;
+            out = value;
+            return true;
+        }
+        case element_type::BOOL: {
+            bool value = false;
+            if (element.get_bool().get(value) != simdjson::SUCCESS) return false;
+            out = value;
+            return true;
+        }
+        case element_type::NULL_VALUE:
+            out = nullptr;
+            return true;
+    }
+    return false;
+}
 
-std::optional<nlohmann::json> parseJson(std::string_view text) {
+// Texts up to this size are read by a reader each thread keeps; a larger one
+// gets a reader of its own, so that its buffers do not stay behind.
+constexpr size_t kKeptReaderCapacity = 64 * 1024;
+
+std::unique_ptr<simdjson::dom::parser> makeReader(size_t capacity) {
+    auto reader = std::make_unique<simdjson::dom::parser>();
+    if (reader->allocate(capacity, kMaxNesting) != simdjson::SUCCESS) return nullptr;
+    return reader;
+}
+
+// The fast reader (SIMD, about twenty times the careful one on long texts).
+// None when it refuses the text or might read it differently.
+std::optional<nlohmann::json> parseFast(std::string_view text) {
+    thread_local std::unique_ptr<simdjson::dom::parser> keptReader = makeReader(kKeptReaderCapacity);
+    std::unique_ptr<simdjson::dom::parser> ownReader;
+    simdjson::dom::parser* reader = keptReader.get();
+    if (text.size() > kKeptReaderCapacity) {
+        ownReader = makeReader(text.size());
+        reader = ownReader.get();
+    }
+    if (!reader) return std::nullopt;
+    simdjson::dom::element root;
+    if (reader->parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
+    nlohmann::json value;
+    if (!convert(root, value)) return std::nullopt;
+    return value;
+}
+
+// The careful reader, for whatever the fast one would not take: it also
+// reads a leading byte-order mark and numbers beyond 64 bits.
+std::optional<nlohmann::json> parseCarefully(std::string_view text) {
     if (nestsTooDeep(text)) return std::nullopt;
     nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> parseJson(std::string_view text) {
+    if (std::optional<nlohmann::json> value = parseFast(text)) return value;
+    return parseCarefully(text);
 }
 
 std::string jsonDescription(const nlohmann::json* value) {

@@ -34,6 +34,42 @@ TEST(JsonParse, RefusesAbsurdNestingButNotBracketsInStrings) {
     EXPECT_TRUE(parseJson("\"" + std::string(10000, '[') + "\""));
 }
 
+// Two readers stand behind parseJson (a fast one, and nlohmann's for what the
+// fast one would not take or might read otherwise): the value is always the
+// one nlohmann's reader gives, types of numbers included.
+TEST(JsonParse, ReadsEveryTextAsTheReferenceReaderDoes) {
+    const std::string longText(200 * 1024, 'x');
+    const std::string texts[] = {
+        R"({"W":320,"neg":-5,"u":18446744073709551615,"d":1.5,"ten":10.0,"e":1e20})",
+        R"({"z":-0,"zd":-0.0,"p":0,"big":123456789012345678901234,"nbig":-123456789012345678901234})",
+        R"({"a":1,"a":2,"b":[true,false,null,"\u00e9\n\"q\""],"o":{}})",
+        "\xEF\xBB\xBF{\"bom\":1}",
+        "{\"long\":\"" + longText + "\",\"after\":[1,2]}",
+        "  [ 1 , \"two\" , { \"three\" : 3 } ]  ",
+        "\"text\"",
+        "42",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
+        const nlohmann::json expected = nlohmann::json::parse(text);
+        const std::optional<nlohmann::json> value = parseJson(text);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(*value, expected);
+        EXPECT_EQ(value->dump(), expected.dump());
+        if (value->is_object()) {
+            for (const auto& [key, member] : expected.items()) EXPECT_EQ((*value)[key].type(), member.type()) << key;
+        }
+    }
+}
+
+TEST(JsonParse, NestingUpTo512LevelsIsRead) {
+    EXPECT_TRUE(parseJson(std::string(512, '[') + std::string(512, ']')));
+    EXPECT_EQ(parseJson(std::string(513, '[') + std::string(513, ']')), std::nullopt);
+    const std::string longText(100 * 1024, 'y');
+    EXPECT_TRUE(parseJson("[\"" + longText + "\"," + std::string(511, '[') + std::string(511, ']') + "]"));
+    EXPECT_EQ(parseJson("[\"" + longText + "\"," + std::string(512, '[') + std::string(512, ']') + "]"), std::nullopt);
+}
+
 TEST(JsonDescription, FollowsThePlatformDescriptionRule) {
     std::optional<nlohmann::json> object = parseJson(R"({
         "s": "hi", "e": "", "n": null, "t": true, "f": false,
