@@ -14,6 +14,7 @@
 #include "platform/foundation/UrlEscape.h"
 #include "platform/net/UrlError.h"
 
+#include <cctype>
 #include <string_view>
 #include <utility>
 
@@ -53,10 +54,26 @@ bool isRedirectAnswer(const XAdInfo& adInfo) {
            (!XAdManager::isNilString(adInfo.adType) && platform::equalsIgnoreCase(*adInfo.adType, kRedirectAdType));
 }
 
-// Non-overlapping occurrences.
-size_t countOccurrences(std::string_view text, std::string_view part) {
+// Non-overlapping occurrences of `part` (lower case) in `text` in any case,
+// counted no further than `limit`: the page is neither copied nor read past
+// the point where the count is decided.
+size_t countOccurrencesIgnoringCase(std::string_view text, std::string_view part, size_t limit) {
+    const char first = part.front();
+    const char firstUpper = static_cast<char>(std::toupper(static_cast<unsigned char>(first)));
     size_t count = 0;
-    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+    size_t at = 0;
+    while (count < limit && at + part.size() <= text.size()) {
+        const char both[] = {first, firstUpper};
+        const size_t found =
+            first == firstUpper ? text.find(first, at) : text.find_first_of(std::string_view(both, 2), at);
+        if (found == std::string_view::npos || found + part.size() > text.size()) break;
+        if (platform::equalsIgnoreCase(text.substr(found, part.size()), part)) {
+            ++count;
+            at = found + part.size();
+        } else {
+            at = found + 1;
+        }
+    }
     return count;
 }
 
@@ -414,10 +431,11 @@ bool XAdManager::isInterstitial() const {
     return view && view->mobileAdTypes() == XMobileAdTypeInterstitial;
 }
 
-// "(null)" forms a URL; the tracking request declines to send it.
+// "(null)" forms a URL; the tracking request declines to send it. The empty
+// text forms none, so nothing is tried for it.
 void XAdManager::processImpressionTracking(const std::optional<std::string>& text) {
     BZ_LOG_SCOPE();
-    if (!text) return;
+    if (!text || text->empty()) return;
     const std::optional<platform::Url> url = platform::Url::parseReference(*text);
     if (!url) return;
     if (!tracker_) tracker_ = XAdTracker::create();
@@ -535,10 +553,9 @@ std::optional<std::string> XAdManager::getHTMLWithImpressionURLEmbeddedInImage(
 
 bool XAdManager::isEmptyGifString(const std::optional<std::string>& html) {
     if (!html || html->empty()) return false;
-    const std::string lowered = platform::toLower(*html);
-    if (countOccurrences(lowered, "<a href") != 1) return false;
-    if (countOccurrences(lowered, "<img ") != 1) return false;
-    const size_t markers = countOccurrences(lowered, "/default/empty.gif");
+    if (countOccurrencesIgnoringCase(*html, "<a href", 2) != 1) return false;
+    if (countOccurrencesIgnoringCase(*html, "<img ", 2) != 1) return false;
+    const size_t markers = countOccurrencesIgnoringCase(*html, "/default/empty.gif", 3);
     return markers == 1 || markers == 2;
 }
 

@@ -73,7 +73,7 @@ void XServerCommunicator::loadURL(const platform::Url& url) {
 
 void XServerCommunicator::handleAnswer(const platform::HttpRequest& request, platform::HttpResult result) {
     BZ_DEBUG_LOG("\n\nAsync response received");
-    const platform::HttpResponse* response = result.response ? &*result.response : nullptr;
+    platform::HttpResponse* response = result.response ? &*result.response : nullptr;
     XCookieManager::create()->persistCookies(response);
 
     if (result.error) {
@@ -92,8 +92,9 @@ void XServerCommunicator::handleAnswer(const platform::HttpRequest& request, pla
     std::shared_ptr<XAdInfo> adInfo = XAdInfo::create(XJSONResponseParser().parseJSONResponseWithData(body));
     adInfo->httpResponseCode = response->statusCode;
     adInfo->httpRequestURL = request;
-    if (platform::isValidUtf8(body)) adInfo->responseContent = body;
     adInfo->MIMEType = response->mimeType;
+    // The answer is done with: the record takes its body rather than a copy.
+    if (platform::isValidUtf8(body)) adInfo->responseContent = std::move(*response->body);
     BZ_DEBUG_LOG("\n\nadInfo populated successfully.");
     reportAdInfo(std::move(adInfo));
 }

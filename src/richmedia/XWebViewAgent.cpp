@@ -296,12 +296,12 @@ void XWebViewAgent::loadHTMLString(const std::optional<std::string>& html,
     std::optional<platform::Url> base = baseURL;
     if (html->find(kMRAIDScriptName) != std::string::npos) base.reset();
 
-    const std::string page = HTMLWithJavaScriptBridge(*html, *scriptPath);
+    std::string page = HTMLWithJavaScriptBridge(*html, *scriptPath);
     BZ_DEBUG_LOG("\n\nHTML: %s\nbaseURL: %s\npage: %s", html->c_str(),
                  base ? base->absoluteString().c_str() : "(null)", page.c_str());
     xadViewInstance_ = std::move(adView);
     webView_->setDelegate(webViewDelegate_);
-    webView_->loadHTMLString(page, base);
+    webView_->loadHTMLString(std::move(page), base);
     isHTMLRequest_ = true;
 }
 
@@ -320,13 +320,24 @@ void XWebViewAgent::reportNothingToLoad(const char* reason) {
     });
 }
 
+// The script stays where it was found while the library's bundle stays in
+// its place, so the file system is asked once per place, not once per ad.
+// A script not found is looked for again next time. Main thread only.
 std::optional<std::string> XWebViewAgent::MRAIDScriptPath() {
+    static std::filesystem::path foundUnder;
+    static std::optional<std::string> found;
+    const std::filesystem::path bundlePlace = XBundleManager::bundlePath().resourcePath();
+    if (found && foundUnder == bundlePlace) return found;
+
+    found.reset();
     const std::optional<std::string> bundle = XBundleManager::bundlePathForResource(kMRAIDBundleName, kMRAIDBundleType);
     if (!bundle) return std::nullopt;
     const std::filesystem::path script = std::filesystem::path(*bundle) / kMRAIDScriptFile;
     std::error_code error;
     if (!std::filesystem::is_regular_file(script, error)) return std::nullopt;
-    return script.string();
+    foundUnder = bundlePlace;
+    found = script.string();
+    return found;
 }
 
 bool XWebViewAgent::isMRAIDScriptWrappedInHTML(const std::string& html) {
@@ -337,12 +348,26 @@ std::string XWebViewAgent::HTMLFromMRAIDScript(const std::string& html) {
     return kPagePrefix + html + kPageSuffix;
 }
 
+// Built in one piece: a creative can be large, and every copy or insertion
+// into it would move all of it again.
 std::string XWebViewAgent::HTMLWithJavaScriptBridge(const std::string& html, const std::string& scriptPath) {
-    std::string page = isMRAIDScriptWrappedInHTML(html) ? HTMLFromMRAIDScript(html) : html;
     const std::string element =
         "<script src=\"" + platform::Url::fileUrl(scriptPath).absoluteString() + "\"></script>";
-    const size_t head = page.find(kHeadTag);
-    if (head != std::string::npos) page.insert(head + std::char_traits<char>::length(kHeadTag), element);
+    const size_t headLength = std::char_traits<char>::length(kHeadTag);
+    std::string page;
+    if (isMRAIDScriptWrappedInHTML(html)) {
+        // The wrapper's own head comes first.
+        const std::string_view prefix = kPagePrefix;
+        const size_t head = prefix.find(kHeadTag) + headLength;
+        page.reserve(prefix.size() + element.size() + html.size() + std::char_traits<char>::length(kPageSuffix));
+        page.append(prefix.substr(0, head)).append(element).append(prefix.substr(head)).append(html).append(kPageSuffix);
+        return page;
+    }
+    const size_t head = html.find(kHeadTag);
+    if (head == std::string::npos) return html;
+    page.reserve(html.size() + element.size());
+    const std::string_view creative = html;
+    page.append(creative.substr(0, head + headLength)).append(element).append(creative.substr(head + headLength));
     return page;
 }
 
@@ -449,9 +474,15 @@ bool XWebViewAgent::isMatchingRegexFoundWithSearchText(const std::string& patter
     return expression && expression->matches(text);
 }
 
+// The patterns are compiled once: compiling them cost more than searching
+// any page.
 bool XWebViewAgent::pageHasMetaRefresh(const std::string& page) {
-    for (const char* pattern : kMetaRefreshPatterns) {
-        if (isMatchingRegexFoundWithSearchText(pattern, page)) return true;
+    static const std::array<std::optional<platform::Regex>, 2> expressions = {
+        regularExpressionWithString(kMetaRefreshPatterns[0]),
+        regularExpressionWithString(kMetaRefreshPatterns[1]),
+    };
+    for (const std::optional<platform::Regex>& expression : expressions) {
+        if (expression && expression->matches(page)) return true;
     }
     return false;
 }

@@ -299,6 +299,8 @@ TEST_F(XAdManagerDispatchTest, ImpressionNeedsAUrlAndNeverSendsTheNullText) {
         {"Missing", nullptr, false},
         {"JsonNull", "null", false},
         {"NotAUrl", "\"not a url\"", false},
+        // An empty text forms no URL: no request is even tried.
+        {"Empty", "\"\"", false},
         {"Url", "\"IMP\"", true},
     };
     XGlobalConfiguration::sharedInstance().setEnableDebugLogs(true);
@@ -316,6 +318,7 @@ TEST_F(XAdManagerDispatchTest, ImpressionNeedsAUrlAndNeverSendsTheNullText) {
         // A missing member reads "(null)", which reaches the tracker and is
         // declined there.
         EXPECT_EQ(hasDebugText("Unable to track as URL is not found"), c.impUrlMember == nullptr);
+        for (const std::string& line : systemLines()) EXPECT_EQ(line.find("could not be sent"), std::string::npos);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include <locale.h>
@@ -151,6 +152,14 @@ std::string trimWhitespaceAndNewlines(std::string_view text) { return trimWhere(
 bool isValidUtf8(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
+        // Runs of ASCII, which most text is, eight bytes at a time.
+        while (i + 8 <= text.size()) {
+            uint64_t eight = 0;
+            std::memcpy(&eight, text.data() + i, sizeof eight);
+            if ((eight & 0x8080808080808080ULL) != 0) break;
+            i += 8;
+        }
+        if (i >= text.size()) break;
         auto byte = static_cast<unsigned char>(text[i]);
         size_t length = 0;
         uint32_t codePoint = 0;

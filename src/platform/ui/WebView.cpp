@@ -50,13 +50,38 @@ std::optional<std::filesystem::path> mraidScriptPath() {
     return path;
 }
 
+// The library's script as last found, for one place of the library's bundle:
+// a canonical path costs a look at every folder on the way, and every ad page
+// names the same script.
+struct LibraryScript {
+    std::mutex mutex;
+    std::filesystem::path bundlePlace;
+    std::optional<std::filesystem::path> canonical;
+    std::string lastAccepted;  // a path as a page wrote it that led there
+};
+LibraryScript& libraryScript() {
+    static LibraryScript script;
+    return script;
+}
+
 bool isLibraryMraidScript(const Url& url) {
     const auto file = url.filePath();
-    const auto allowed = mraidScriptPath();
-    if (!file || !allowed) return false;
+    if (!file) return false;
+    LibraryScript& script = libraryScript();
+    std::lock_guard lock(script.mutex);
+    const std::filesystem::path place = Bundle::library().resourcePath();
+    if (!script.canonical || script.bundlePlace != place) {
+        script.canonical = mraidScriptPath();
+        script.bundlePlace = place;
+        script.lastAccepted.clear();
+    }
+    if (!script.canonical) return false;
+    if (!script.lastAccepted.empty() && *file == script.lastAccepted) return true;
     std::error_code ec;
     const auto path = std::filesystem::weakly_canonical(*file, ec);
-    return !ec && path == *allowed;
+    if (ec || path != *script.canonical) return false;
+    script.lastAccepted = *file;
+    return true;
 }
 
 }  // namespace
@@ -91,15 +116,21 @@ void WebView::reset() {
 
 // ---- Loading ----
 
-void WebView::loadHTMLString(const std::string& html, const std::optional<Url>& baseURL) {
+void WebView::loadHTMLString(std::string html, const std::optional<Url>& baseURL) {
     const std::string url = baseURL ? baseURL->absoluteString() : kAboutBlank;
-    beginLoad({WebRequest(url, url), html}, kWebViewNavigationTypeOther, true, 0, false, false);
+    beginLoad({WebRequest(url, url), std::make_shared<const std::string>(std::move(html))},
+              kWebViewNavigationTypeOther, true, 0, false, false);
 }
 
 void WebView::loadRequest(const WebRequest& request) {
     WebRequest r = request;
     if (r.mainDocumentURLText.empty()) r.mainDocumentURLText = r.urlText;
-    beginLoad({r, std::nullopt}, kWebViewNavigationTypeOther, true, 0, false, false);
+    beginLoad({r, nullptr}, kWebViewNavigationTypeOther, true, 0, false, false);
+}
+
+const std::string& WebView::pageText() const {
+    static const std::string nothing;
+    return page_ ? *page_ : nothing;
 }
 
 void WebView::reload() {
@@ -214,9 +245,9 @@ void WebView::failPending(uint64_t id, const Error& error) {
 void WebView::commit(const PendingLoad& load, const std::optional<std::string>& pageText) {
     if (!load.mainDocument) return;  // a frame leaves the page and the history alone
     if (load.entry.html)
-        page_ = *load.entry.html;
+        page_ = load.entry.html;
     else
-        page_ = pageText.value_or(kBlankPage);
+        page_ = std::make_shared<const std::string>(pageText.value_or(kBlankPage));
     if (load.historyMove != 0) {
         historyIndex_ += load.historyMove;
     } else if (!load.isReload) {
@@ -244,7 +275,7 @@ void WebView::scanScripts() {
     static const auto pattern =
         Regex::compile(R"re(<\s*script\b[^>]*?\bsrc\s*=\s*(?:"([^"]*)"|'([^']*)'))re", /*caseInsensitive=*/true);
     if (!pattern) return;
-    for (const auto& match : pattern->allMatches(page_)) {
+    for (const auto& match : pattern->allMatches(this->pageText())) {
         std::string source;
         if (match.groups.size() > 1 && match.groups[1]) source = *match.groups[1];
         else if (match.groups.size() > 2 && match.groups[2]) source = *match.groups[2];
@@ -265,12 +296,12 @@ std::string WebView::evaluateJavaScript(const std::string& script) {
 
 std::string WebView::answerKnownScript(const std::string& script) const {
     const std::string statement = normalisedScript(script);
-    if (statement == "document.documentElement.outerHTML") return page_;
+    if (statement == "document.documentElement.outerHTML") return pageText();
     if (statement == "navigator.userAgent") return userAgent();
     if (statement == "document.title") {
         static const auto title = Regex::compile(R"(<title[^>]*>([\s\S]*?)</title>)", true);
         if (title) {
-            if (auto m = title->firstMatch(page_); m && m->groups.size() > 1 && m->groups[1]) return *m->groups[1];
+            if (auto m = title->firstMatch(pageText()); m && m->groups.size() > 1 && m->groups[1]) return *m->groups[1];
         }
         return {};
     }
@@ -291,7 +322,7 @@ bool WebView::navigate(const std::string& urlText, int navigationType, bool main
     const WebRequest navigation(urlText, documentURL);
     if (!askPolicy(navigation, navigationType)) return false;
     if (mainDocument) {
-        beginLoad({navigation, std::nullopt}, navigationType, true, 0, false, true);
+        beginLoad({navigation, nullptr}, navigationType, true, 0, false, true);
         return true;
     }
     // A frame: reported like a load, the page stays.

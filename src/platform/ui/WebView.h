@@ -56,7 +56,8 @@ public:
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // The page is the text itself; its URL is the base URL, else "about:blank".
-    void loadHTMLString(const std::string& html, const std::optional<Url>& baseURL);
+    // The view keeps one copy of it, shared by the page shown and its history.
+    void loadHTMLString(std::string html, const std::optional<Url>& baseURL);
     void loadRequest(const WebRequest& request);
     void stopLoading();
     void reload();
@@ -106,7 +107,7 @@ public:
         scriptAnswerer_ = std::move(answerer);
     }
     // The page text shown ("" before any load).
-    const std::string& pageText() const { return page_; }
+    const std::string& pageText() const;
     // Script sources the page named and the engine let in / kept out: a file URL is let in
     // only for the library's own MRAID script (BrontalZelSDKMRAID.bundle/XMraid.js).
     const std::vector<std::string>& loadedScriptSources() const { return loadedScripts_; }
@@ -122,7 +123,7 @@ protected:
 private:
     struct HistoryEntry {
         WebRequest request;
-        std::optional<std::string> html;  // a loadHTMLString page
+        std::shared_ptr<const std::string> html;  // a loadHTMLString page
     };
     struct PendingLoad {
         uint64_t id = 0;
@@ -153,7 +154,7 @@ private:
     int historyIndex_ = -1;
     std::optional<PendingLoad> pending_;
     uint64_t nextLoadId_ = 1;
-    std::string page_;
+    std::shared_ptr<const std::string> page_;
     std::vector<std::string> scripts_;
     std::function<std::optional<std::string>(const std::string&)> scriptAnswerer_;
     std::vector<std::string> loadedScripts_;

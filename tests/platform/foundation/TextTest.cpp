@@ -134,6 +134,14 @@ TEST(TextUtf8, AcceptsWellFormedAndRefusesMalformedSequences) {
     };
     for (const char* text : valid) EXPECT_TRUE(isValidUtf8(text)) << text;
     for (const char* text : invalid) EXPECT_FALSE(isValidUtf8(text)) << text;
+    // Long runs of ASCII are read in blocks: a sequence before, inside or
+    // after a block, or cut at the very end, is still judged.
+    const std::string ascii(21, 'a');
+    for (const char* sequence : valid) EXPECT_TRUE(isValidUtf8(ascii + sequence + ascii + sequence)) << sequence;
+    for (const char* sequence : invalid) {
+        EXPECT_FALSE(isValidUtf8(ascii + sequence + ascii)) << sequence;
+        EXPECT_FALSE(isValidUtf8(ascii + ascii + sequence)) << sequence;
+    }
 }
 
 TEST(TextFormat, FormatsLikePrintf) {
