@@ -12,8 +12,12 @@ bool canOpen(const char* text) {
     return url && platform::Application::sharedApplication().canOpenURL(*url);
 }
 
-// A system that cannot report the status is taken to allow the calendar.
+// The ad's calendar command can be carried out: the system offers the
+// access request (without it the command is refused), and the user has not
+// refused access or been barred from it. A system that cannot report the
+// status is taken to allow the calendar.
 bool calendarAvailable() {
+    if (!platform::EventStore::canRequestAccess()) return false;
     const auto status = platform::EventStore::authorizationStatusForEvents();
     if (!status) return true;
     return *status == platform::AuthorizationStatus::NotDetermined ||

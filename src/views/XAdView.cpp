@@ -191,6 +191,7 @@ void XAdView::makeProtocolObjects() {
     makeMediationInterfaceDelegate();
     makeInAppBrowserDelegate();
     makeComposeDelegates();
+    makeEventEditDelegate();
     storeSheetDelegate_ = std::make_shared<platform::StoreProductViewControllerDelegate>();
 }
 
@@ -1579,13 +1580,6 @@ namespace brontalzel {
 
 namespace {
 
-// The text under `key`; the empty text when there is none or it is no text.
-std::string parameterOf(const XAdView::ClickToActionParameters& parameters, const char* key) {
-    const auto found = parameters.find(key);
-    const std::string* text = found == parameters.end() ? nullptr : found->second.text();
-    return text ? *text : std::string();
-}
-
 std::vector<std::string> splitAt(const std::string& text, char separator) {
     std::vector<std::string> pieces;
     std::string::size_type start = 0;
@@ -1622,13 +1616,15 @@ void XAdView::makeComposeDelegates() {
         };
 }
 
+bool XAdView::hostAllowsClickToAction(unsigned actionType, const ClickToActionParameters& parameters) {
+    const auto host = delegate();
+    if (!host || !host->xAdViewShouldHandleClickToActionParameters) return true;
+    return host->xAdViewShouldHandleClickToActionParameters(this, actionType, parameters);
+}
+
 void XAdView::offerClickToAction(unsigned actionType, const ClickToActionParameters& parameters) {
     const auto keepAlive = sharedAdView();
-    bool allowed = true;
-    if (const auto host = delegate(); host && host->xAdViewShouldHandleClickToActionParameters) {
-        allowed = host->xAdViewShouldHandleClickToActionParameters(this, actionType, parameters);
-    }
-    if (allowed) performClickToAction(actionType, parameters);
+    if (hostAllowsClickToAction(actionType, parameters)) performClickToAction(actionType, parameters);
 }
 
 void XAdView::openDiallerWithUrl(const std::optional<platform::Url>& url) {
@@ -1664,6 +1660,7 @@ void XAdView::performClickToAction(unsigned actionType, const ClickToActionParam
         case XClickToActionTypeMail: sendMailWithParameters(parameters); break;
         case XClickToActionTypeFaceTime: makeFaceTimeCallWithParameters(parameters); break;
         case XClickToActionTypeStore: openStoreWithParameters(parameters); break;
+        case XClickToActionTypeCalendar: createCalendarEventWithParamter(parameters); break;
         default: break;
     }
 }
@@ -1671,7 +1668,7 @@ void XAdView::performClickToAction(unsigned actionType, const ClickToActionParam
 // Opens the command URL outside the app when the system handles
 // `requiredScheme` (or, with none, the URL itself).
 void XAdView::openThroughSystem(const ClickToActionParameters& parameters, const char* requiredScheme) {
-    const std::optional<platform::Url> url = platform::Url::parse(parameterOf(parameters, XParameterCommandURL));
+    const std::optional<platform::Url> url = platform::Url::parse(textParameter(parameters, XParameterCommandURL));
     if (!url) return;
     platform::Application& application = platform::Application::sharedApplication();
     const std::optional<platform::Url> test = requiredScheme ? platform::Url::parse(requiredScheme) : url;
@@ -1700,7 +1697,7 @@ std::shared_ptr<platform::ViewController> XAdView::composeSheetPresenter() {
 }
 
 void XAdView::sendSMSWithParamter(const ClickToActionParameters& parameters) {
-    const std::string text = parameterOf(parameters, XParameterCommandURL);
+    const std::string text = textParameter(parameters, XParameterCommandURL);
     const std::string::size_type prefix = text.find("sms://") != std::string::npos ? 6 : 4;
     const std::string rest = text.size() > prefix ? text.substr(prefix) : std::string();
     const std::optional<std::string> marker = smsBodyMarker(rest);
@@ -1747,8 +1744,8 @@ void XAdView::sendMailWithParameters(const ClickToActionParameters& parameters) 
     if (!platform::MailComposeViewController::canSendMail()) return;
     const auto sheet = platform::MailComposeViewController::create();
     sheet->setMailComposeDelegate(mailComposeDelegate_);
-    sheet->setSubject(parameterOf(parameters, XParameterMailSubject));
-    sheet->setMessageBody(parameterOf(parameters, XParameterMailBody), false);
+    sheet->setSubject(textParameter(parameters, XParameterMailSubject));
+    sheet->setMessageBody(textParameter(parameters, XParameterMailBody), false);
     const auto recipient = parameters.find(XParameterMailRecipient);
     const std::string* address = recipient == parameters.end() ? nullptr : recipient->second.text();
     sheet->setToRecipients(address ? std::vector<std::string>{*address} : std::vector<std::string>{});

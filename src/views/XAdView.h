@@ -29,8 +29,10 @@ namespace platform {
 class ActivityIndicatorView;
 class Button;
 class Control;
+class EventEditViewController;
 class MoviePlayerController;
 class MoviePlayerViewController;
+struct EventEditViewDelegate;
 struct MailComposeViewControllerDelegate;
 struct MessageComposeViewControllerDelegate;
 class Timer;
@@ -246,6 +248,26 @@ public:
     void messageComposeViewControllerDidFinishWithResult(int result);
     void mailComposeControllerDidFinishWithResultError(int result, const std::optional<platform::Error>& error);
 
+    // --- Calendar event ---
+    // The page's "createCalendarEvent" command: its event text goes on to
+    // createCalendarEvent.
+    void createCalenderEvent(const AgentPtr& agent, const std::optional<std::string>& event) override;
+    // Reads the event text (a JavaScript object literal), fills in the
+    // defaults and offers the event to the host as action 6. A text that
+    // gives no members is refused into the page, and the host hears nothing.
+    void createCalendarEvent(const std::optional<std::string>& event);
+    // The runner of action 6: the calendar's editor prefilled with the event,
+    // shown once the system grants calendar access, over the controller the
+    // ad's state chooses when the answer arrives. Refused access shows and
+    // tells nothing; a system without an access request is refused into the
+    // page.
+    void createCalendarEventWithParamter(const ClickToActionParameters& parameters);
+    // The user is done with the editor: a save stores this occurrence (its
+    // error reaches the page), a cancel or delete reaches the page as such;
+    // then the editor goes.
+    void eventEditViewControllerDidCompleteWithAction(const std::shared_ptr<platform::EventEditViewController>& editor,
+                                                      int action);
+
     // --- Handlers of the notifications the view follows ---
     void didInternetAccessChange(const platform::Notification& notification);
     void orientatioDidChange();
@@ -349,7 +371,10 @@ private:
     bool mediatesAsBanner() const;
     bool mediatesAsInterstitial() const;
     void refuseMediation(XAdErrorMessage message);
+    bool hostAllowsClickToAction(unsigned actionType, const ClickToActionParameters& parameters);
     void offerClickToAction(unsigned actionType, const ClickToActionParameters& parameters);
+    void makeEventEditDelegate();
+    void reportCalendarError(const std::string& message);
     void openThroughSystem(const ClickToActionParameters& parameters, const char* requiredScheme);
     std::shared_ptr<platform::ViewController> composeSheetPresenter();
     void makeComposeDelegates();
@@ -409,6 +434,7 @@ private:
     std::shared_ptr<XMediationInterfaceDelegate> mediationInterfaceDelegate_;
     std::shared_ptr<platform::MessageComposeViewControllerDelegate> messageComposeDelegate_;
     std::shared_ptr<platform::MailComposeViewControllerDelegate> mailComposeDelegate_;
+    std::shared_ptr<platform::EventEditViewDelegate> eventEditDelegate_;
     std::shared_ptr<platform::MoviePlayerViewController> mpMoviePlayerController_;
     std::shared_ptr<platform::StoreProductViewControllerDelegate> storeSheetDelegate_;
     RedirectCheck redirectCheck_;

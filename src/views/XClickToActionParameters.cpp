@@ -29,6 +29,17 @@ std::string XClickToActionValue::description() const {
     return json(*readValue());
 }
 
+std::string textParameter(const XClickToActionParameters& parameters, const std::string& key) {
+    const auto found = parameters.find(key);
+    const std::string* text = found == parameters.end() ? nullptr : found->second.text();
+    return text ? *text : std::string();
+}
+
+std::optional<platform::Date> dateParameter(const XClickToActionParameters& parameters, const std::string& key) {
+    const auto found = parameters.find(key);
+    return found == parameters.end() ? std::nullopt : found->second.date();
+}
+
 std::ostream& operator<<(std::ostream& out, const XClickToActionValue& value) { return out << value.description(); }
 
 }  // namespace brontalzel

@@ -52,4 +52,9 @@ std::ostream& operator<<(std::ostream& out, const XClickToActionValue& value);
 // An action's parameters, under the keys of XClickToActionType.h.
 using XClickToActionParameters = std::map<std::string, XClickToActionValue>;
 
+// The text under `key`; the empty text when there is none or it is no text.
+std::string textParameter(const XClickToActionParameters& parameters, const std::string& key);
+// The date under `key`; none when there is none or it is no date.
+std::optional<platform::Date> dateParameter(const XClickToActionParameters& parameters, const std::string& key);
+
 }  // namespace brontalzel

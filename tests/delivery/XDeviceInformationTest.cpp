@@ -174,15 +174,19 @@ TEST_F(XDeviceSupportPropertiesTest, FeaturesFollowSchemesAndCalendarAccess) {
     struct Case {
         bool smsHandler, telHandler;
         std::optional<platform::AuthorizationStatus> calendar;
+        bool accessRequest;
         bool sms, tel, calendarFeature;
     };
     using platform::AuthorizationStatus;
     const Case cases[] = {
-        {false, false, std::nullopt, false, false, true},
-        {true, false, AuthorizationStatus::NotDetermined, true, false, true},
-        {false, true, AuthorizationStatus::Restricted, false, true, false},
-        {true, true, AuthorizationStatus::Denied, true, true, false},
-        {true, true, AuthorizationStatus::Authorized, true, true, true},
+        {false, false, std::nullopt, true, false, false, true},
+        {true, false, AuthorizationStatus::NotDetermined, true, true, false, true},
+        {false, true, AuthorizationStatus::Restricted, true, false, true, false},
+        {true, true, AuthorizationStatus::Denied, true, true, true, false},
+        {true, true, AuthorizationStatus::Authorized, true, true, true, true},
+        // Without an access request the calendar command is always refused.
+        {false, false, std::nullopt, false, false, false, false},
+        {false, false, AuthorizationStatus::Authorized, false, false, false, false},
     };
     auto& application = platform::Application::sharedApplication();
     for (const auto& c : cases) {
@@ -191,6 +195,7 @@ TEST_F(XDeviceSupportPropertiesTest, FeaturesFollowSchemesAndCalendarAccess) {
         if (c.telHandler) application.registerURLSchemeHandler("tel", [](const platform::Url&) { return true; });
         platform::EventStore::setAuthorizationStatusSupported(c.calendar.has_value());
         if (c.calendar) platform::EventStore::setAuthorizationStatus(*c.calendar);
+        platform::EventStore::setAccessRequestSupported(c.accessRequest);
 
         const auto features = XDeviceSupportProperties::deviceSupportFeatures();
         const XDeviceSupportProperties::Features expected{{"sms", c.sms},
@@ -200,6 +205,10 @@ TEST_F(XDeviceSupportPropertiesTest, FeaturesFollowSchemesAndCalendarAccess) {
                                                           {"inlineVideo", true}};
         EXPECT_EQ(expected, features);
     }
+
+    // The platform as it starts: the user has not been asked yet, and may be.
+    platform::EventStore::reset();
+    EXPECT_TRUE(XDeviceSupportProperties::deviceSupportFeatures().at("calendar"));
 }
 
 TEST_F(XDeviceSupportPropertiesTest, AskingForFeaturesCachesNoCarrier) {
