@@ -83,6 +83,23 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+// The environment's faces: what a host shell, a test or the demo drives in
+// the user's place on this headless platform (taps, pages, the store sheet,
+// the browser, the network, the logs), and the views it looks at.
+#include "platform/foundation/Log.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/StoreProductViewController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+#include "views/XInAppBrowser.h"
+
 namespace brontalzel::detail {
 // Naming the registration here keeps mediation in a host that links the
 // static libraries (an archive drops what nothing names) and makes it
