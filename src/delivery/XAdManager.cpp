@@ -380,6 +380,8 @@ void XAdManager::processResponseSuccessWithAdInfo(const std::shared_ptr<XAdInfo>
         platform::systemLog("ZelSDK: Instream HTML Ad Request detected. Terminating SDK Flow.");
         loadRichMediaAdWithAdInfo(adInfo, adInfo->text);
     } else if (adInfo->adType == XAdTypeXML || isVast) {
+        // Left unhandled, the closing step reports 1002 and fires nothing.
+        if (!canPlayVideo()) return;
         loadVastAdWithAdInfo(adInfo);
         isUseCaseHandled_ = true;
         isWaitingForCompletion_ = false;
@@ -424,6 +426,16 @@ void XAdManager::setMRAIDNotifications() {
 void XAdManager::setSubType(XMobileAdSubType subType) {
     BZ_DEBUG_LOG("\n\nMobileAdSubTypes: %d", static_cast<int>(subType));
     if (const std::shared_ptr<XAdManagerAdView> view = adView_.lock()) view->setMobileAdSubTypes(subType);
+}
+
+// A video plays full screen in an interstitial, and in a banner slot only in
+// the movie player the host handed over: without one the ad cannot be shown,
+// so it is neither handed off nor counted (no impression, no preroll kind,
+// which would keep the slot from refreshing).
+bool XAdManager::canPlayVideo() const {
+    if (isInterstitial() || moviePlayerInstance_) return true;
+    platform::systemLog("ZelSDK: A video ad in a banner slot needs the host's movie player; none was handed over.");
+    return false;
 }
 
 bool XAdManager::isInterstitial() const {

@@ -195,6 +195,7 @@ private:
     void setMRAIDNotifications();
     void setSubType(XMobileAdSubType subType);
     bool isInterstitial() const;
+    bool canPlayVideo() const;
     void processImpressionTracking(const std::optional<std::string>& text);
 
     bool delegateImplementsEmptyAd() const;

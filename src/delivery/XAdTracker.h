@@ -48,7 +48,7 @@ public:
     void setDuration(double seconds) { duration_ = seconds; }
     const std::optional<platform::Url>& mediaFileURL() const { return mediaFileURL_; }
     void setMediaFileURL(std::optional<platform::Url> url) { mediaFileURL_ = std::move(url); }
-    // Shared with the slot, never copied; none for the video view's trackers.
+    // Shared with the slot, never copied.
     const std::shared_ptr<XAdSlotConfiguration>& slotConfiguration() const { return slotConfiguration_; }
     void setSlotConfiguration(std::shared_ptr<XAdSlotConfiguration> configuration) {
         slotConfiguration_ = std::move(configuration);

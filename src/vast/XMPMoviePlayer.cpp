@@ -311,6 +311,7 @@ void XMPMoviePlayer::moviePlayerPlaybackStateDidChange(const Notification&) {
     BZ_LOG_SCOPE();
     const MoviePlayerPtr player = moviePlayerController_;
     const int state = player ? player->playbackState() : platform::kMoviePlaybackStateStopped;
+    const int previous = std::exchange(lastPlaybackState_, state);
     switch (state) {
         case platform::kMoviePlaybackStateStopped:
             killTimer();
@@ -321,7 +322,7 @@ void XMPMoviePlayer::moviePlayerPlaybackStateDidChange(const Notification&) {
             break;
         case platform::kMoviePlaybackStatePaused:
             killTimer();
-            reportPause(*player);
+            if (previous == platform::kMoviePlaybackStatePlaying) reportPause(*player);
             break;
         case platform::kMoviePlaybackStateInterrupted:
             platform::systemLog("\n\n**************\nMPMoviePlaybackStateInterrupted\n**************");
@@ -356,7 +357,10 @@ void XMPMoviePlayer::reportPlaying(platform::MoviePlayerController& player) {
     }
 }
 
-// The player pauses by itself at the end of the video: that is no pause.
+// Called on the change from playing to paused only: a paused video that is
+// scrubbed passes through a seeking state and comes back paused, which is no
+// new pause. The player pauses by itself at the end of the video: that is no
+// pause either.
 void XMPMoviePlayer::reportPause(platform::MoviePlayerController& player) {
     const double position = player.currentPlaybackTime();
     if (!player.isPreparedToPlay() || position == player.duration()) return;
@@ -674,6 +678,29 @@ void XMPMoviePlayer::dismissAdTapped() {
 // The ad holds the player and has not been dismissed.
 bool XMPMoviePlayer::isAdRunning() const { return iCounterForAdDisplay_ == 1; }
 
+// Nothing is reported: whoever abandons the ad knows. A preroll that still
+// holds the host's player, or waits to hand it back after a lock, stops it
+// and gives the host its content back, so a later ad in the same player
+// records the host's URL and not this ad's.
+void XMPMoviePlayer::abandonAd() {
+    BZ_LOG_SCOPE();
+    const auto keepAlive = self();
+    const bool running = isAdRunning();
+    const bool holdsHostPlayer = isPreroll() && (running || isHibernationDone_);
+    isHibernationDone_ = false;
+    cancelLockTimer();
+    endLockBackgroundTask();
+    deregisterNotifications();
+    if (isInterstitialMode()) {
+        stopAndDropPlayer();
+    } else if (holdsHostPlayer && moviePlayerController_) {
+        moviePlayerController_->stop();
+        restoreHostContent();
+    }
+    if (running) clearEndedAd();
+    killTimer();
+}
+
 // While the device is locked the host's content waits for the return to the
 // foreground, so the host's own video does not start behind the lock screen.
 bool XMPMoviePlayer::isHandBackHeld() const { return isDeviceLocked_ || isHibernationDone_; }
@@ -763,6 +790,7 @@ void XMPMoviePlayer::releaseMemory() {
     skipOffset_.reset();
     if (isInterstitialMode()) moviePlayerController_.reset();
     cancelLockTimer();
+    endLockBackgroundTask();
     deregisterNotifications();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
@@ -787,15 +815,25 @@ void XMPMoviePlayer::onDeviceScreenLock() {
     startLockTimer();
 }
 
-// Keeps the app running while the lock timer waits; the task ends when the
-// system lets it expire.
+// Keeps the app running while the lock timer waits. The task ends when the
+// lock is over (the return to the foreground), once the timer has acted, at
+// teardown, or when the system lets it expire, whichever comes first.
 void XMPMoviePlayer::beginLockBackgroundTask() {
+    endLockBackgroundTask();
     auto& application = platform::Application::sharedApplication();
     const auto task = std::make_shared<platform::BackgroundTaskIdentifier>(platform::kBackgroundTaskInvalid);
     *task = application.beginBackgroundTaskWithExpirationHandler([task] {
         platform::Application::sharedApplication().endBackgroundTask(*task);
         *task = platform::kBackgroundTaskInvalid;
     });
+    lockBackgroundTask_ = task;
+}
+
+void XMPMoviePlayer::endLockBackgroundTask() {
+    const auto task = std::exchange(lockBackgroundTask_, nullptr);
+    if (!task || *task == platform::kBackgroundTaskInvalid) return;
+    platform::Application::sharedApplication().endBackgroundTask(*task);
+    *task = platform::kBackgroundTaskInvalid;
 }
 
 // A one-shot on the main loop, so the dismissal it may make runs on the main
@@ -814,6 +852,7 @@ void XMPMoviePlayer::afterDeviceScreenLockTimerFinish() {
     if (!isDeviceLocked_ || !isAdRunning()) return;
     isHibernationDone_ = true;
     dismissAdTapped();
+    endLockBackgroundTask();
 }
 
 void XMPMoviePlayer::didEnterForeground(const Notification&) {
@@ -828,6 +867,7 @@ void XMPMoviePlayer::didEnterForeground(const Notification&) {
     // Cleared before the timer is cancelled: a timer that fires regardless finds the device unlocked.
     isDeviceLocked_ = false;
     cancelLockTimer();
+    endLockBackgroundTask();
 }
 
 // The ad is over; only the hand-back held for this moment is left to do.
@@ -840,13 +880,16 @@ void XMPMoviePlayer::giveHostContentBackAfterLock() {
 
 // The system may have dropped the prepared video meanwhile: the ad goes into
 // the player again, without playing by itself. The host's URL recorded at
-// the first takeover stays.
+// the first takeover stays, and so does a start already reported: one ad is
+// one start and one load report, however often it goes into the player.
 void XMPMoviePlayer::restartIfUnprepared() {
     const MoviePlayerPtr player = moviePlayerController_;
     if (player && player->isPreparedToPlay()) return;
     deregisterNotifications();
     if (player) player->setShouldAutoplay(false);
+    const bool startStillDue = isAdPlayedForFirstTime_;
     playAdWithPlayer();
+    isAdPlayedForFirstTime_ = startStillDue;
 }
 
 // A video paused by a click-through plays on only when the slot keeps video

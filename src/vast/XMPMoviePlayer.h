@@ -72,6 +72,13 @@ public:
     // stopped, the host's content back (preroll) or the player stopped and
     // dropped (interstitial), and the delegate told.
     void dismissAdTapped();
+    // The ad is taken away before its end (another ad takes its place): the
+    // poll, the lock timer and every observer stop; an interstitial's player
+    // stops and goes; a preroll's host player gets its content back.
+    void abandonAd();
+    // The ad holds the player and has not been dismissed: false before
+    // set-up and once any dismissal has ended it.
+    bool isAdRunning() const;
     // Teardown; neither stops the player nor gives the host's content back.
     void releaseMemory();
     // Lays the player's view (interstitial) or the countdown label and skip
@@ -197,7 +204,6 @@ private:
     void layOutInterstitialPlayer();
 
     // Dismissal.
-    bool isAdRunning() const;
     bool isHandBackHeld() const;
     void stopObservingEndedAd();
     void stopAndDropPlayer();
@@ -212,6 +218,7 @@ private:
     static void onDeviceLockcomplete(const std::weak_ptr<XMPMoviePlayer>& observer);
     void onDeviceScreenLock();
     void beginLockBackgroundTask();
+    void endLockBackgroundTask();
     void startLockTimer();
     void cancelLockTimer();
     void afterDeviceScreenLockTimerFinish();
@@ -250,6 +257,8 @@ private:
     platform::Rect skipButtonPlacementRect_;
     bool isAdPlayedForFirstTime_ = false;
     bool isPaused_ = false;
+    // The playback state the last state change showed.
+    int lastPlaybackState_ = 0;  // a platform::MoviePlaybackState, stopped at first
     // A lock was heard and the app has not yet come back to the foreground.
     // Kept atomic: the lock event starts off the main thread.
     std::atomic<bool> isDeviceLocked_{false};
@@ -259,6 +268,9 @@ private:
     std::shared_ptr<platform::Timer> timer_;
     // The pending 30-second lock timer.
     std::shared_ptr<platform::Timer> hibernationTimer_;
+    // The background task taken for the lock timer, shared with its expiry
+    // handler (a platform::BackgroundTaskIdentifier); invalid once ended.
+    std::shared_ptr<uint64_t> lockBackgroundTask_;
     std::shared_ptr<platform::TapGestureRecognizer> doubleFingerTap_;
     std::shared_ptr<platform::GestureRecognizerDelegate> tapDelegate_;
     // Preroll: the countdown label has become the skip button.

@@ -360,6 +360,8 @@ void XVASTVideoView::trackEventWithEventType(int32_t eventType) {
     auto urls = eventURLArrayWithTrackingEventArray(VASTResponseEventTrackingArray_, eventType);
     if (!urls) return;
     const auto tracker = XAdTracker::create();
+    // The slot's settings decide which stored cookies go with the hits.
+    tracker->setSlotConfiguration(slotConfiguration_);
     tracker->setImpressionURLs(std::move(*urls));
     tracker->trackImpressions();
 }
@@ -510,13 +512,19 @@ void XVASTVideoView::displayCloseButton() {
     BZ_DEBUG_LOG("\n\n\nEnd: %s", __func__);
 }
 
+// Acts once per ad: a second tap, or a tap while an ad that is already over
+// is being taken off the screen, neither hits skip nor dismisses again. The
+// wrapper's dismissal is the one report of the end (an interstitial's
+// dismissVideo, relayed as dismissVastViewController; a preroll's hand-back).
 void XVASTVideoView::closeButtonClicked() {
     BZ_LOG_SCOPE();
     const auto keepAlive = self();
-    if (const auto wrapper = mpMoviePlayer_) wrapper->dismissAdTapped();
+    if (isAdOver()) return;
+    mpMoviePlayer_->dismissAdTapped();
     trackEventWithEventType(XTrackingEventTypeSkip);
-    tell(delegate_, &XVASTVidoeViewDelegate::dismissVastViewController);
 }
+
+bool XVASTVideoView::isAdOver() const { return !mpMoviePlayer_ || !mpMoviePlayer_->isAdRunning(); }
 
 void XVASTVideoView::rotateToOrientation() {
     BZ_LOG_SCOPE();
@@ -529,6 +537,14 @@ void XVASTVideoView::rotateToOrientation() {
     }
     adCloseButton_->setFrame(countdownButtonFrame());
     if (slotConfiguration_) adCloseButton_->setFrame(getCountdownTimerRect(slotConfiguration_->countdownTimerPosition));
+}
+
+void XVASTVideoView::retire() {
+    BZ_LOG_SCOPE();
+    const auto keepAlive = self();
+    if (const auto wrapper = mpMoviePlayer_) wrapper->abandonAd();
+    releaseMemory();
+    removeFromSuperview();
 }
 
 void XVASTVideoView::releaseMemory() {
@@ -651,10 +667,12 @@ void XVASTVideoView::productViewControllerDidFinish(const std::shared_ptr<platfo
 }
 
 // Back from the browser or the sheet: a paused or stopped video closes, or
-// plays on when the slot keeps it. A player already dropped (the ad is over)
-// is left alone.
+// plays on when the slot keeps it. An ad that ended meanwhile (a memory
+// warning, a long lock) is left alone in both play modes: a preroll's player
+// is the host's, never dropped, and now holds the host's own content.
 void XVASTVideoView::closeOrResumeAfterClickThrough() {
-    const MoviePlayerPtr player = mpMoviePlayer_ ? mpMoviePlayer_->moviePlayerController() : nullptr;
+    if (isAdOver()) return;
+    const MoviePlayerPtr player = mpMoviePlayer_->moviePlayerController();
     if (!player) return;
     const int state = player->playbackState();
     if (state != platform::kMoviePlaybackStatePaused && state != platform::kMoviePlaybackStateStopped) return;

@@ -84,7 +84,8 @@ public:
     // creative's events (only when its linear has a media file), then every
     // wrapper's. The list is the linear record's own, appended to.
     TrackingList trackingArrayWithVASTResponse(const std::shared_ptr<XVASTAd>& root);
-    // Hits every URL of the event's code once, through a tracker of its own.
+    // Hits every URL of the event's code once, through a tracker of its own
+    // with the slot's settings (child privacy filters the cookies sent).
     void trackEventWithEventType(int32_t eventType);
     // The URLs of the events of that code, in list order (texts escaped for a
     // URL; one that forms no URL is left out); none for an absent or empty list.
@@ -100,8 +101,8 @@ public:
     // --- Play mode 4: countdown label and close control ---
     void displayCloseButtonText(const std::string& text);
     void displayCloseButton();
-    // Ends the ad: the wrapper dismisses it, the skip event fires and the
-    // delegate hears the dismissal (a second time, after the wrapper's).
+    // Ends the ad once: the wrapper dismisses it (the delegate hears that
+    // dismissal) and the skip event fires. Does nothing once the ad is over.
     void closeButtonClicked();
     platform::Rect closeButtonFrame() const;
     platform::Rect countdownButtonFrame() const;
@@ -109,6 +110,11 @@ public:
     // the label the position's alignment.
     platform::Rect getCountdownTimerRect(uint64_t position);
     void rotateToOrientation();
+
+    // Another video takes this one's place: its ad stops without a report
+    // (a preroll's host player gets its content back), every observer goes
+    // and the view leaves its superview.
+    void retire();
 
     // Stops observing the orientation and drops the media and host player;
     // the wrapper, controls, tracking list and root stay.
@@ -182,6 +188,8 @@ private:
     void makeProtocolObjects();
     void makeMoviePlayerDelegate();
     bool isInterstitialMode() const;
+    // No wrapper yet, or its ad ended.
+    bool isAdOver() const;
     platform::HttpResult loadSynchronously(platform::HttpRequest request) const;
 
     double mediaTargetWidth() const;

@@ -1,5 +1,6 @@
 #include "vast/XVASTXMLParser.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -77,12 +78,12 @@ void visitExtensions(const XmlElement& ad) {
     });
 }
 
-XVASTText fetchDocument(const XVASTText& urlText) {
+XVASTText fetchDocument(const XVASTText& urlText, double timeoutSeconds) {
     if (!urlText) return std::nullopt;
     std::optional<platform::Url> url = platform::Url::parse(*urlText);
     if (!url || (url->scheme() != "http" && url->scheme() != "https")) return std::nullopt;
     platform::HttpRequest request(url->absoluteString());
-    request.timeoutInterval = XVASTXMLParser::kURLReadTimeoutSeconds;
+    request.timeoutInterval = std::min(timeoutSeconds, XVASTXMLParser::kURLReadTimeoutSeconds);
     request.maxBodyBytes = XVASTXMLParser::kURLReadMaxBodyBytes;
     platform::HttpResult result = platform::HttpClient::shared().sendSync(std::move(request));
     if (!result.succeeded()) return std::nullopt;
@@ -108,7 +109,11 @@ std::shared_ptr<XVASTAd> XVASTXMLParser::loadXMLContentFromString(const XVASTTex
 }
 
 std::shared_ptr<XVASTAd> XVASTXMLParser::loadXMLContentFromURL(const XVASTText& urlText) {
-    return parseXMLData(fetchDocument(urlText));
+    return loadXMLContentFromURL(urlText, kURLReadTimeoutSeconds);
+}
+
+std::shared_ptr<XVASTAd> XVASTXMLParser::loadXMLContentFromURL(const XVASTText& urlText, double timeoutSeconds) {
+    return parseXMLData(fetchDocument(urlText, timeoutSeconds));
 }
 
 std::shared_ptr<XVASTAd> XVASTXMLParser::loadXMLContentFromFile(const XVASTText& path) {

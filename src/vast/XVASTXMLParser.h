@@ -55,6 +55,9 @@ public:
     // body without elements); a failure while walking passes through as it
     // was raised.
     std::shared_ptr<XVASTAd> loadXMLContentFromURL(const XVASTText& urlText);
+    // The same, bounded by `timeoutSeconds` (at most kURLReadTimeoutSeconds):
+    // what is left of a budget shared by several documents.
+    std::shared_ptr<XVASTAd> loadXMLContentFromURL(const XVASTText& urlText, double timeoutSeconds);
     // The byte read of a file's contents; a file that cannot be read gives
     // "INVALIDURL".
     std::shared_ptr<XVASTAd> loadXMLContentFromFile(const XVASTText& path);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "delivery/ExtendNSLog.h"
+#include "delivery/XAdError.h"
 #include "delivery/XAdManager.h"
 #include "delivery/XAdSlotConfiguration.h"
 #include "delivery/XMobileAdSubType.h"
@@ -80,16 +81,33 @@ void XAdViewRenderer::showVideoAd(XAdManager& manager, const std::optional<std::
     }
     // The ad's own impressions go out before its media file is tested.
     manager.trackImpressionURLs(XVideoAdReader::impressionURLs(reading.root));
-    if (!XVideoAdReader::hasCreatives(reading.root)) return;
+    if (!XVideoAdReader::hasCreatives(reading.root)) {
+        manager.reportFailure(makeXAdError(XAdErrorMessage::NoAdsAvailableFromServer));
+        return;
+    }
     const std::shared_ptr<XAdView> adView = adViewOf(manager);
     if (!adView) return;
 
-    // Added over what the view shows, without clearing it.
+    // Added over what the view shows, in place of the last video only.
+    retireVideoViews(*adView);
     const std::shared_ptr<XVASTVideoView> videoView = makeVideoView(manager, *adView);
     adView->addSubview(videoView);
     const std::vector<std::string> media = videoView->videoURLFromVASTAd(reading.root);
-    if (media.empty()) return;
-    queueMediaCheck(manager, videoView, media.front(), reading.root);
+    if (media.empty()) {
+        videoView->removeFromSuperview();
+        manager.reportFailure(makeXAdError(XAdErrorMessage::InvalidMovieURL));
+        return;
+    }
+    queueMediaCheck(manager, adView, videoView, media.front(), reading.root);
+}
+
+// Each video hand-off replaces the video the ad view showed: kept, the old
+// views would pile up with their players and observers.
+void XAdViewRenderer::retireVideoViews(XAdView& adView) {
+    const std::vector<std::shared_ptr<platform::View>> shown = adView.subviews();
+    for (const auto& subview : shown) {
+        if (const auto videoView = std::dynamic_pointer_cast<XVASTVideoView>(subview)) videoView->retire();
+    }
 }
 
 // Play mode 4 fills the ad view's frame; a preroll plays in the host's own
@@ -110,10 +128,19 @@ std::shared_ptr<XVASTVideoView> XAdViewRenderer::makeVideoView(const XAdManager&
 }
 
 // The check blocks the main loop for at most the video view's bound; it runs
-// after the dispatch that started the ad has ended.
-void XAdViewRenderer::queueMediaCheck(XAdManager& manager, const std::shared_ptr<XVASTVideoView>& videoView,
+// after the dispatch that started the ad has ended, and only for a video
+// view still in its ad view: one torn down or replaced meanwhile is checked,
+// played and reported no more.
+void XAdViewRenderer::queueMediaCheck(XAdManager& manager, const std::shared_ptr<XAdView>& adView,
+                                      const std::shared_ptr<XVASTVideoView>& videoView,
                                       const std::string& mediaURLText, const std::shared_ptr<XVASTAd>& root) {
-    platform::RunLoop::main().post([kept = manager.shared_from_this(), videoView, mediaURLText, root] {
+    const std::weak_ptr<XAdView> weakAdView = adView;
+    platform::RunLoop::main().post([kept = manager.shared_from_this(), weakAdView, videoView, mediaURLText, root] {
+        const std::shared_ptr<XAdView> shownIn = weakAdView.lock();
+        if (!shownIn || videoView->superview().get() != shownIn.get()) {
+            BZ_DEBUG_LOG("\n\nVideo taken off its ad view before its media check: %s", mediaURLText.c_str());
+            return;
+        }
         BZ_DEBUG_LOG("\n\nChecking media file: %s", mediaURLText.c_str());
         if (auto failure = videoView->startWithMediaFile(mediaURLText, root)) kept->reportFailure(std::move(failure));
     });

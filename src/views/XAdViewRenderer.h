@@ -28,8 +28,10 @@ public:
     bool showImageAd(XAdManager& manager, const std::optional<platform::Url>& imageURL,
                      const std::optional<platform::Url>& clickThroughURL) override;
     // Reports a reading failure through the manager and ends there; else the
-    // ad's impressions go out now, and the media check follows on the next
-    // turn of the main loop (it keeps the manager alive until it has run).
+    // ad's impressions go out now. No creative reports 1002, no media file to
+    // play 1012. Otherwise the video view takes the place of the ad view's
+    // last one, and the media check follows on the next turn of the main loop
+    // (it keeps the manager alive until it has run).
     void showVideoAd(XAdManager& manager, const std::optional<std::string>& vastText) override;
     bool showRichMediaAd(XAdManager& manager, const std::optional<std::string>& html,
                          const std::optional<platform::Url>& baseUrl) override;
@@ -41,8 +43,10 @@ private:
 
     static std::shared_ptr<XAdView> adViewOf(const XAdManager& manager);
     std::shared_ptr<XVASTVideoView> makeVideoView(const XAdManager& manager, const XAdView& adView) const;
-    static void queueMediaCheck(XAdManager& manager, const std::shared_ptr<XVASTVideoView>& videoView,
-                                const std::string& mediaURLText, const std::shared_ptr<XVASTAd>& root);
+    static void retireVideoViews(XAdView& adView);
+    static void queueMediaCheck(XAdManager& manager, const std::shared_ptr<XAdView>& adView,
+                                const std::shared_ptr<XVASTVideoView>& videoView, const std::string& mediaURLText,
+                                const std::shared_ptr<XVASTAd>& root);
 
     XAdManagerRelays relays_;
 };

@@ -1,5 +1,6 @@
 #include "views/XVideoAdReader.h"
 
+#include <chrono>
 #include <set>
 
 #include "delivery/ExtendNSLog.h"
@@ -30,15 +31,24 @@ std::optional<platform::Error> errorFor(const XVASTException& failure) {
     return std::nullopt;
 }
 
+// Seconds of real time since `start`: the fetches block the main thread, so
+// the budget is spent in real time whatever the loop's clock says.
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Fetches wrapper documents into the shared root until one adds no new
-// address; the error when the chain goes past its bound.
-std::optional<platform::Error> followWrapperChain(XVASTXMLParser& parser) {
+// address; the error when the chain goes past its bound or its budget (a
+// fetch cut short by the budget yields no document, which is the same error).
+std::optional<platform::Error> followWrapperChain(XVASTXMLParser& parser, double budgetSeconds) {
+    const auto start = std::chrono::steady_clock::now();
     std::string previous;
     std::set<std::string> followed;
     size_t fetches = 0;
     for (XVASTText current = lastWrapperTagURI(XVASTAd::sharedInstance()); current && *current != previous;
          current = lastWrapperTagURI(XVASTAd::sharedInstance())) {
-        if (fetches == XVideoAdReader::kMaximumWrapperFetches || followed.count(*current) != 0) {
+        const double left = budgetSeconds - secondsSince(start);
+        if (fetches == XVideoAdReader::kMaximumWrapperFetches || followed.count(*current) != 0 || left <= 0) {
             BZ_DEBUG_LOG("\n\nWrapper chain stopped after %zu documents at: %s", fetches, current->c_str());
             return makeXAdError(XAdErrorMessage::InvalidXMLURL);
         }
@@ -46,7 +56,7 @@ std::optional<platform::Error> followWrapperChain(XVASTXMLParser& parser) {
         followed.insert(previous);
         ++fetches;
         BZ_DEBUG_LOG("\n\nWrapper document: %s", previous.c_str());
-        parser.loadXMLContentFromURL(current);
+        parser.loadXMLContentFromURL(current, left);
     }
     return std::nullopt;
 }
@@ -61,14 +71,14 @@ void appendImpressions(const XVASTList<std::shared_ptr<XImpression>>& impression
 
 }  // namespace
 
-XVideoAdReader::Reading XVideoAdReader::read(const std::optional<std::string>& vastText) {
+XVideoAdReader::Reading XVideoAdReader::read(const std::optional<std::string>& vastText, double chainBudgetSeconds) {
     BZ_LOG_SCOPE();
     const std::shared_ptr<XVASTXMLParser> parser = XVASTXMLParser::create();
     XVASTAd::resetInstance();
     Reading reading;
     try {
         parser->loadXMLContentFromString(vastText);
-        reading.failure = followWrapperChain(*parser);
+        reading.failure = followWrapperChain(*parser, chainBudgetSeconds);
     } catch (const XVASTException& failure) {
         BZ_DEBUG_LOG("\n\nVAST reader failure: %s, %s", failure.name().c_str(), failure.reason().c_str());
         reading.failure = errorFor(failure);

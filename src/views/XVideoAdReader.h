@@ -19,15 +19,18 @@ struct XVASTAd;
 // address. The reader's failures become the errors the host hears.
 //
 // The chain is bounded: at most kMaximumWrapperFetches wrapper documents are
-// fetched, and an address already followed in this chain is not fetched
-// again. A chain that would go further (or back) ends the load with error
-// 1012, as a wrapper address that yields no document does. A wrapper that
-// names the address just followed ends the chain quietly, with what was read.
+// fetched, an address already followed in this chain is not fetched again,
+// and the whole chain shares one budget of kWrapperChainBudgetSeconds of
+// blocking time (each fetch gets what is left). A chain that would go further
+// (or back), or past its budget, ends the load with error 1012, as a wrapper
+// address that yields no document does. A wrapper that names the address
+// just followed ends the chain quietly, with what was read.
 //
 // Main thread only.
 class XVideoAdReader {
 public:
     static constexpr size_t kMaximumWrapperFetches = 5;
+    static constexpr double kWrapperChainBudgetSeconds = 10.0;
 
     struct Reading {
         // The root the documents were read into.
@@ -38,7 +41,8 @@ public:
         std::optional<platform::Error> failure;
     };
 
-    static Reading read(const std::optional<std::string>& vastText);
+    static Reading read(const std::optional<std::string>& vastText,
+                        double chainBudgetSeconds = kWrapperChainBudgetSeconds);
 
     // The ad's own impression URLs: the in-line ad's, then every wrapper's in
     // the order read; each text escaped for a URL, one that is empty or forms

@@ -29,6 +29,7 @@ struct DispatchCase {
     bool instream = false;
     bool interstitial = false;
     bool impUrl = true;  // the answer carries an "ImpUrl"
+    bool hostPlayer = true;  // the host handed its movie player to the view
     unsigned implemented = kImplementsAll;
     // Expected. In reports, "{imp}" stands for the impression URL.
     Strings handOffs = {};
@@ -132,6 +133,13 @@ const std::vector<DispatchCase>& dispatchCases() {
         {.name = "VastInInterstitial", .adType = "text/xml", .text = kVast, .interstitial = true,
          .handOffs = {std::string("vast ") + kVast}, .viewEvents = {"subType 4"}, .impression = true},
         {.name = "VastNeedsTheBlank", .text = "<VAST></VAST>", .reports = {kNoAdsFromServer}},
+        // A banner plays a video only in the host's player: without one the
+        // ad cannot be shown, is not counted, and the slot stays a banner.
+        {.name = "VastInBannerWithoutHostPlayerHasNoAd", .adType = "text/xml", .text = kVast, .hostPlayer = false,
+         .reports = {kNoAdsFromServer}},
+        {.name = "VastInInterstitialNeedsNoHostPlayer", .adType = "text/xml", .text = kVast, .interstitial = true,
+         .hostPlayer = false, .handOffs = {std::string("vast ") + kVast}, .viewEvents = {"subType 4"},
+         .impression = true},
         {.name = "UnknownTypeHasNoAd", .adType = "application/pdf", .text = "x", .reports = {kNoAdsFromServer}},
         {.name = "NoAdWithoutFailureOperationIsSilent",
          .adType = "application/pdf",
@@ -256,6 +264,7 @@ protected:
         view_->slot->RTBRequired = row.rtb;
         view_->slot->instreamHTMLAd = row.instream;
         manager().setIsRequestRedirected(row.redirected);
+        if (!row.hostPlayer) manager().setMoviePlayerInstance(nullptr);
         server_.clearLog();
 
         // The record's fields stand for what the load carries (for the answer

@@ -11,6 +11,7 @@
 #include "platform/foundation/BackgroundExecutor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
+#include "platform/media/MoviePlayerController.h"
 #include "platform/net/HttpClient.h"
 #include "support/LoopbackServer.h"
 
@@ -216,7 +217,9 @@ protected:
         DeliveryNetworkTest::TearDown();
     }
 
-    // A new view, delegate, renderer and manager, wired as the ad view wires them.
+    // A new view, delegate, renderer and manager, wired as the ad view wires
+    // them; the host has handed over its movie player, so a banner can play
+    // a video.
     void makeManager(unsigned delegateOps) {
         view_ = std::make_shared<FakeAdView>();
         delegate_ = std::make_unique<RecordingManagerDelegate>(delegateOps);
@@ -224,6 +227,7 @@ protected:
         view_->manager = XAdManager::create(view_, delegate_->protocol);
         view_->manager->setSlotConfiguration(view_->slot);
         view_->manager->setRenderer(renderer_);
+        view_->manager->setMoviePlayerInstance(hostPlayer_);
     }
 
     XAdManager& manager() const { return *view_->manager; }
@@ -266,6 +270,7 @@ protected:
 
     LoopbackServer server_;
     std::shared_ptr<FakeAdView> view_;
+    std::shared_ptr<platform::MoviePlayerController> hostPlayer_ = platform::MoviePlayerController::create();
     std::unique_ptr<RecordingManagerDelegate> delegate_;
     std::shared_ptr<RecordingRenderer> renderer_;
 };

@@ -204,9 +204,10 @@ TEST_F(MoviePlayerLifecycleTest, ARepeatedLockReportKeepsTheFirstGracePeriod) {
     loop().advance(15);
     reportLockFromAnotherThread();
     loop().drain();
+    EXPECT_EQ(1u, application().runningBackgroundTaskCount()) << "no second task for the same lock";
     loop().advance(15);
     EXPECT_EQ(Calls{"dismissVideo"}, recorder->callsWithoutCountdown()) << "30 seconds after the first report";
-    EXPECT_EQ(1u, application().runningBackgroundTaskCount());
+    EXPECT_EQ(0u, application().runningBackgroundTaskCount()) << "ended once the timer acted";
 }
 
 TEST_F(MoviePlayerLifecycleTest, TheLockReportReturnsBeforeTheMainThreadHearsIt) {

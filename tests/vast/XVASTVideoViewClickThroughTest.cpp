@@ -199,8 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, XVASTVideoViewBrowserCloseTest,
     ::testing::Values(CloseCase{"Dismiss",
                                 true,
-                                {"dismissVastViewController", "dismissVastViewController",
-                                 "vastVideoViewDidCloseInAppBrowser"},
+                                {"dismissVastViewController", "vastVideoViewDidCloseInAppBrowser"},
                                 platform::kMoviePlaybackStateStopped},
                       // The play runs as a task of its own, after the report.
                       CloseCase{"Resume",
@@ -365,20 +364,21 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   "https://itunes.apple.com/us/app/zel/id12345?mt=8",
                   12345,
-                  {"dismissVastViewController", "dismissVastViewController"}},
+                  {"dismissVastViewController"}},
         StoreCase{"InterstitialResumes",
                   4,
                   false,
                   "https://apps.apple.com/app/ID777",
                   777,
                   {"vastVideoViewDidResume:4"}},
-        // The preroll's presenter is the window's root controller.
+        // The preroll's presenter is the window's root controller; its end
+        // is the hand-back, with no interstitial's dismissal.
         StoreCase{"PrerollCloses",
                   5,
                   true,
                   "https://itunes.apple.com/app/id42",
                   42,
-                  {"prerollDidFinishWithPlayer", "dismissVastViewController"}},
+                  {"prerollDidFinishWithPlayer"}},
         StoreCase{"NoDigitsAskForItemZero", 4, false, "https://itunes.apple.com/app/idzel", 0,
                   {"vastVideoViewDidResume:4"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -131,8 +131,9 @@ TEST_F(XVASTVideoViewControlsTest, ACloseControlWithoutALabelIsMadeAtItsPlace) {
     EXPECT_EQ(view.get(), view->adCloseButton()->superview().get());
 }
 
-// Slot defaults: the ad may be closed from the first poll tick.
-TEST_F(XVASTVideoViewControlsTest, ATapOnTheCloseControlDismissesTwiceAndFiresTheSkipOnce) {
+// Slot defaults: the ad may be closed from the first poll tick. The control
+// acts once per ad: the second tap finds the ad over.
+TEST_F(XVASTVideoViewControlsTest, TheCloseControlDismissesOnceAndFiresTheSkipOnce) {
     startAd(kInterstitial, document());
     loop().advance(0.5);
     ASSERT_TRUE(view->isCloseButtonDisplayed());
@@ -140,8 +141,10 @@ TEST_F(XVASTVideoViewControlsTest, ATapOnTheCloseControlDismissesTwiceAndFiresTh
 
     ASSERT_TRUE(view->adCloseButton()->tap());
     loop().drain();
+    view->adCloseButton()->tap();
+    loop().drain();
 
-    EXPECT_EQ((Texts{"vastVideoAdDidLoad", "dismissVastViewController", "dismissVastViewController"}), recorder->calls);
+    EXPECT_EQ((Texts{"vastVideoAdDidLoad", "dismissVastViewController"}), recorder->calls);
     EXPECT_FALSE(adPlayer());
     EXPECT_EQ(platform::kMoviePlaybackStateStopped, player->playbackState());
     EXPECT_EQ((Texts{"/t/skip"}), trackingPaths());
@@ -163,7 +166,7 @@ TEST_F(XVASTVideoViewControlsTest, TheOwnerMayDropTheViewInsideTheDismissal) {
     loop().drain();
 
     EXPECT_FALSE(watched.lock());
-    EXPECT_EQ(2u, recorder->count("dismissVastViewController"));
+    EXPECT_EQ(1u, recorder->count("dismissVastViewController"));
     EXPECT_EQ((Texts{"/t/skip"}), trackingPaths());
 }
 

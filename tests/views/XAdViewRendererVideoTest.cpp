@@ -98,12 +98,15 @@ TEST_F(XAdViewRendererVideoTest, PrerollPlaysInTheHostsPlayerAndGivesItBack) {
     EXPECT_EQ(delegate->players, std::vector<XAdManagerDelegate::MoviePlayerPtr>{hostPlayer});
 }
 
-TEST_F(XAdViewRendererVideoTest, BannerWithoutAHostPlayerStillGetsThePrerollKind) {
+// Nothing could play it: no video view, no impression, no preroll kind (a
+// preroll slot would never refresh), and the host hears of it.
+TEST_F(XAdViewRendererVideoTest, BannerWithoutAHostPlayerReportsNoAdAndFiresNothing) {
     dispatchVast(playableDocument());
-    const auto view = videoView();
-    ASSERT_TRUE(view);
-    EXPECT_EQ(adView->mobileAdSubTypes(), XMobileAdSubTypePreroll);
-    EXPECT_FALSE(view->moviePlayerInstance());
+    waitForLoads();
+    EXPECT_FALSE(videoView());
+    EXPECT_EQ(adView->mobileAdSubTypes(), XMobileAdSubTypeNone);
+    EXPECT_EQ(delegate->reports, Strings{"fail com.BrontalZel.BrontalZelSDK 1002 No ads available from Zel server."});
+    EXPECT_EQ(server->requestCount(), 0u) << "no impression, no media check";
 }
 
 TEST_F(XAdViewRendererVideoTest, WrapperChainIsFetchedThroughTheServer) {
@@ -140,6 +143,7 @@ TEST_F(XAdViewRendererVideoTest, ReadingFailuresEndTheVideoButTheAdServerImpress
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeManager(kImplementsAll);
+        handOverHostPlayer();
         server->clearLog();
         dispatchVast(c.document);
         EXPECT_EQ(delegate->reports, Strings{c.report});
@@ -179,32 +183,34 @@ TEST_F(XAdViewRendererVideoTest, MediaCheckDecidesWhetherTheVideoPlays) {
     }
 }
 
-TEST_F(XAdViewRendererVideoTest, NothingPlayableIsNoReport) {
+// The load ends with an outcome the host hears, and no empty video view stays.
+TEST_F(XAdViewRendererVideoTest, NothingPlayableIsReported) {
     struct Case {
         const char* name;
         std::string creatives;
-        bool videoView;
+        const char* report;
     };
     const Case cases[] = {
-        {"NoCreative", "", false},
-        {"NoMp4", "<Creative><Linear><Duration>00:00:30</Duration><TrackingEvents><Tracking event=\"start\">"
-                  "http://t.example/s</Tracking></TrackingEvents><MediaFiles><MediaFile type=\"video/3gpp\">"
-                  "http://m.example/a.3gp</MediaFile></MediaFiles></Linear></Creative>",
-         true},
+        {"NoCreative", "", "fail com.BrontalZel.BrontalZelSDK 1002 No ads available from Zel server."},
+        {"NoMp4",
+         "<Creative><Linear><Duration>00:00:30</Duration><TrackingEvents><Tracking event=\"start\">"
+         "http://t.example/s</Tracking></TrackingEvents><MediaFiles><MediaFile type=\"video/3gpp\">"
+         "http://m.example/a.3gp</MediaFile></MediaFiles></Linear></Creative>",
+         "fail com.BrontalZel.BrontalZelSDK 1012 Invalid Movie URL."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeManager(kImplementsAll);
+        handOverHostPlayer();
         // The tracking of a document without creatives comes from a wrapper.
         const std::string document =
             c.creatives.empty() ? wrapperDocument(at("/empty-inline"), {}) : inlineDocument({at("/vimp1")}, c.creatives);
         server->answer("/empty-inline", xmlAnswer(inlineDocument({}, "")));
         dispatchVast(document);
         waitForLoads();
-        EXPECT_TRUE(delegate->reports.empty());
+        EXPECT_EQ(delegate->reports, Strings{c.report});
         EXPECT_TRUE(delegate->relays.empty());
-        EXPECT_EQ(static_cast<bool>(videoView()), c.videoView);
-        for (const auto& subview : shown<XVASTVideoView>()) subview->removeFromSuperview();
+        EXPECT_FALSE(videoView());
     }
 }
 

@@ -48,14 +48,7 @@ std::shared_ptr<MoviePlayerController> MoviePlayerController::create(std::option
 }
 
 void MoviePlayerController::setContentURL(std::optional<Url> url) {
-    freezePosition();
-    ++seekGeneration_;
-    prepared_ = false;
-    preparing_ = false;
-    playWhenReady_ = false;
-    duration_ = 0;
-    position_ = 0;
-    loadState_ = kMovieLoadStateUnknown;
+    forgetPreparedMedia();
     contentURL_ = std::move(url);
     if (state_ != kMoviePlaybackStateStopped) enterState(kMoviePlaybackStateStopped);
     postLater(kMoviePlayerNowPlayingMovieDidChangeNotification);
@@ -216,6 +209,22 @@ void MoviePlayerController::interrupt() {
 
 void MoviePlayerController::endInterruption() {
     if (state_ == kMoviePlaybackStateInterrupted) startPlaying();
+}
+
+void MoviePlayerController::dropPreparedMedia() {
+    forgetPreparedMedia();
+    if (state_ != kMoviePlaybackStateStopped) enterState(kMoviePlaybackStateStopped);
+}
+
+void MoviePlayerController::forgetPreparedMedia() {
+    freezePosition();
+    ++seekGeneration_;
+    prepared_ = false;
+    preparing_ = false;
+    playWhenReady_ = false;
+    duration_ = 0;
+    position_ = 0;
+    loadState_ = kMovieLoadStateUnknown;
 }
 
 void MoviePlayerController::enterState(int state) {

@@ -134,10 +134,15 @@ public:
     void seekTo(double position);
     void interrupt();
     void endInterruption();
+    // The system freed the prepared media while the app was away: stopped,
+    // no longer prepared, duration and position forgotten; the content URL
+    // stays, and prepareToPlay() loads it again.
+    void dropPreparedMedia();
 
 private:
     MoviePlayerController();
 
+    void forgetPreparedMedia();
     void enterState(int state);
     void startPlaying();
     void freezePosition();
