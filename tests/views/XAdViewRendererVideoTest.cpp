@@ -214,6 +214,43 @@ TEST_F(XAdViewRendererVideoTest, NothingPlayableIsReported) {
     }
 }
 
+// The queued media check goes on only while its video view is in its ad
+// view: a video torn down or replaced first is neither checked nor played,
+// and reports nothing.
+TEST_F(XAdViewRendererVideoTest, AVideoTakenOffItsAdViewBeforeItsCheckGoesNoFurther) {
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        size_t checks;  // HEAD requests: the replacing video's own, if any
+        size_t loads;
+    };
+    const Case cases[] = {
+        {"TornDown", [this] { adView->releaseMemory(); }, 0, 0},
+        {"ReplacedByAnImage", [this] { dispatch({{"AdType", "image/png"}, {"FileUrl", at("/b.png")}}); }, 0, 0},
+        {"ReplacedByAnotherVideo", [this] { dispatchVast(playableDocument()); }, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replaceAdView();
+        adView->setSlotConfiguration(slot);
+        becomeInterstitial();
+        makeManager(kImplementsAll);
+        server->clearLog();
+        dispatchVast(playableDocument());
+        c.meanwhile();
+        waitForLoads();
+        platform::RunLoop::main().advance(1);
+        EXPECT_EQ(server->requestsTo("/ad.mp4").size(), c.checks);
+        EXPECT_EQ(hits("/t/start"), c.loads);
+        EXPECT_EQ(static_cast<size_t>(std::count(delegate->relays.begin(), delegate->relays.end(), "adManagerDidLoad")),
+                  c.loads);
+        for (const std::string& report : delegate->reports) {
+            EXPECT_EQ(report.find("Movie"), std::string::npos) << "the video's check reported: " << report;
+        }
+        EXPECT_LE(shown<XVASTVideoView>().size(), 1u);
+    }
+}
+
 TEST_F(XAdViewRendererVideoTest, PendingMediaCheckOutlivesTheManagerAndReachesNoOneOnceTheDelegateIsGone) {
     becomeInterstitial();
     dispatchVast(playableDocument("/missing.mp4"));

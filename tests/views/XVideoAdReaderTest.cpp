@@ -1,5 +1,7 @@
 #include "views/XVideoAdReader.h"
 
+#include <chrono>
+
 #include "delivery/XAdError.h"
 #include "vast/XInlineAd.h"
 #include "vast/XVASTAd.h"
@@ -76,6 +78,31 @@ TEST_F(XVideoAdReaderTest, WrapperChainIsBounded) {
         for (size_t i = 0; i < c.paths.size(); ++i) EXPECT_EQ(fetches(c.paths[i]), c.fetched[i]) << c.paths[i];
     }
     EXPECT_EQ(fetches("/inline"), 1u) << "only the four-wrapper chain reached the ad";
+}
+
+// Slow wrapper servers share one budget of blocking time: the chain ends
+// with 1012 once it is spent, and the fetch under way when it runs out is cut
+// short rather than given a budget of its own.
+TEST_F(XVideoAdReaderTest, TheWholeChainSharesOneBudget) {
+    constexpr double kBudget = 1.0;
+    constexpr double kDelay = 0.4;
+    const Strings paths = {"/s1", "/s2", "/s3", "/s4"};
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ScriptedAnswer slow = xmlAnswer(wrapperDocument(at(i + 1 < paths.size() ? paths[i + 1] : "/inline"), {}));
+        slow.delaySeconds = kDelay;
+        server->answer(paths[i], slow);
+    }
+    server->answer("/inline", xmlAnswer(inlineAd()));
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto reading = XVideoAdReader::read(wrapperDocument(at("/s1"), {}), kBudget);
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    EXPECT_EQ(describe(reading.failure), "1012 Invalid URL. Unable to parse XML.");
+    EXPECT_EQ(fetches("/s3"), 1u) << "the third fetch meets the end of the budget";
+    EXPECT_EQ(fetches("/s4"), 0u);
+    EXPECT_EQ(fetches("/inline"), 0u);
+    EXPECT_LT(spent, kBudget + kDelay) << "the last fetch got only what was left";
 }
 
 TEST_F(XVideoAdReaderTest, ReaderFailuresBecomeErrors) {
