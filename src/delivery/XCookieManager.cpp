@@ -64,6 +64,9 @@ void XCookieManager::persistCookies(const platform::HttpResponse* response) cons
     std::optional<platform::Url> url = platform::Url::parse(response->url);
     if (!url || !isHttpUrl(*url)) return;
     platform::systemLog("\n\nPersisting Cookies");
+    // The client stores an answer's cookies as it arrives, on its own worker;
+    // those lines are in the store already.
+    if (response->cookiesStored) return;
     platform::CookieStorage::shared().setCookiesFromHeaders(response->setCookieLines(), *url);
 }
 

@@ -217,5 +217,20 @@ TEST_F(XCookieManagerTest, NoHttpAnswerStoresNothing) {
     EXPECT_FALSE(hasSystemLine("\n\nPersisting Cookies"));
 }
 
+// The client stores every answer's cookies on its worker as the answer
+// arrives; the completion's second pass must not store them again (with a
+// full store each pass rewrote the whole file on the main thread).
+TEST_F(XCookieManagerTest, AnAnswerTheClientHasStoredIsNotStoredAgain) {
+    HttpResponse response = answerFrom("http://ads.example.com/ad", {"sid=1; Max-Age=3600"});
+    response.cookiesStored = true;
+    XCookieManager::create()->persistCookies(&response);
+    EXPECT_TRUE(storedCookieNames().empty());
+    EXPECT_TRUE(hasSystemLine("\n\nPersisting Cookies"));
+
+    response.cookiesStored = false;
+    XCookieManager::create()->persistCookies(&response);
+    EXPECT_EQ(storedCookieNames(), (std::vector<std::string>{"sid"}));
+}
+
 }  // namespace
 }  // namespace brontalzel::test

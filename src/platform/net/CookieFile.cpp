@@ -1,7 +1,7 @@
 #include "platform/net/CookieFile.h"
 
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -14,17 +14,24 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Json.h"
+#include "platform/net/CookieLimits.h"
+#include "platform/net/SetCookieParser.h"
 
 namespace brontalzel::platform {
 
 namespace {
 
-constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+constexpr std::string_view kFileHead = "{\"version\":1,\"cookies\":[\n";
+constexpr std::string_view kFileTail = "\n]}\n";
+static_assert(kFileHead.size() + kFileTail.size() <= kCookieFileFrameBytes);
 
 nlohmann::json cookieJson(const Cookie& cookie) {
-    return {{"name", cookie.name},         {"value", cookie.value},       {"domain", cookie.domain},
-            {"path", cookie.path},         {"expires", *cookie.expiresDate}, {"hostOnly", cookie.hostOnly},
-            {"secure", cookie.secure},     {"httpOnly", cookie.httpOnly}, {"created", cookie.creationTime}};
+    nlohmann::json object = {{"name", cookie.name},         {"value", cookie.value},
+                             {"domain", cookie.domain},     {"path", cookie.path},
+                             {"hostOnly", cookie.hostOnly}, {"secure", cookie.secure},
+                             {"httpOnly", cookie.httpOnly}, {"created", cookie.creationTime}};
+    if (cookie.expiresDate) object["expires"] = *cookie.expiresDate;
+    return object;
 }
 
 template <typename T>
@@ -41,6 +48,15 @@ std::optional<T> member(const nlohmann::json& object, const char* key) {
     return found->template get<T>();
 }
 
+// What the store would have accepted from a server: the file may have been
+// damaged or written by someone else.
+bool acceptable(const Cookie& cookie) {
+    return !cookie.name.empty() && cookie.name.size() + cookie.value.size() <= kMaxCookieNameValueBytes &&
+           !cookie.domain.empty() && !cookie.path.empty() && cookie.path.front() == '/' &&
+           cookie.path.size() <= kMaxCookieAttributeValueBytes && isCookieText(cookie.name) &&
+           isCookieText(cookie.value) && isCookieText(cookie.domain) && isCookieText(cookie.path);
+}
+
 std::optional<Cookie> cookieFromJson(const nlohmann::json& object) {
     if (!object.is_object()) return std::nullopt;
     auto name = member<std::string>(object, "name");
@@ -48,7 +64,7 @@ std::optional<Cookie> cookieFromJson(const nlohmann::json& object) {
     auto domain = member<std::string>(object, "domain");
     auto path = member<std::string>(object, "path");
     auto expires = member<double>(object, "expires");
-    if (!name || name->empty() || !value || !domain || domain->empty() || !path || !expires) return std::nullopt;
+    if (!name || !value || !domain || !path || !expires) return std::nullopt;
     Cookie cookie;
     cookie.name = *name;
     cookie.value = *value;
@@ -59,10 +75,93 @@ std::optional<Cookie> cookieFromJson(const nlohmann::json& object) {
     cookie.secure = member<bool>(object, "secure").value_or(false);
     cookie.httpOnly = member<bool>(object, "httpOnly").value_or(false);
     cookie.creationTime = member<double>(object, "created").value_or(0);
+    if (!acceptable(cookie)) return std::nullopt;
     return cookie;
 }
 
-bool writeAll(int descriptor, const std::string& text) {
+// The cookies read, up to what the store can hold in all, in file order.
+class Collected {
+public:
+    // False once the store's bounds are reached.
+    bool add(const nlohmann::json& entry) {
+        auto cookie = cookieFromJson(entry);
+        if (!cookie) return true;
+        size_t size = CookieFile::encode(*cookie).size();
+        if (cookies.size() >= kMaxCookies || bytes + size > kMaxCookieBytes) return false;
+        bytes += size;
+        cookies.push_back(std::move(*cookie));
+        return true;
+    }
+
+    std::vector<Cookie> cookies;
+
+private:
+    size_t bytes = 0;
+};
+
+std::vector<Cookie> fromList(const nlohmann::json& list) {
+    Collected collected;
+    for (const auto& entry : list) {
+        if (!collected.add(entry)) break;
+    }
+    return std::move(collected.cookies);
+}
+
+// Every complete object of the entries' list, found with a scan that knows
+// JSON strings: what a damaged or cut-short file still holds, whatever its
+// layout.
+std::vector<Cookie> salvage(std::string_view text) {
+    Collected collected;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    size_t entryStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n') {
+            // A string never holds a raw line break, and entries are written
+            // one a line: whatever a damaged line left open ends with it.
+            inString = false;
+            escaped = false;
+            depth = std::min(depth, 2);
+            continue;
+        }
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (c == '{' && depth == 2) entryStart = i;
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth < 0) break;
+            if (c == '}' && depth == 2) {
+                auto entry = parseJson(text.substr(entryStart, i + 1 - entryStart));
+                if (entry && !collected.add(*entry)) break;
+            }
+        }
+    }
+    return std::move(collected.cookies);
+}
+
+std::optional<std::string> readPrefix(const std::filesystem::path& path, size_t limit) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) return std::nullopt;
+    std::string text(limit, '\0');
+    stream.read(text.data(), static_cast<std::streamsize>(limit));
+    text.resize(static_cast<size_t>(stream.gcount()));
+    return text;
+}
+
+bool writeAll(int descriptor, std::string_view text) {
     size_t written = 0;
     while (written < text.size()) {
         ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
@@ -74,37 +173,55 @@ bool writeAll(int descriptor, const std::string& text) {
 
 }  // namespace
 
+std::string CookieFile::encode(const Cookie& cookie) {
+    return cookieJson(cookie).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::vector<Cookie> CookieFile::read() const {
-    std::vector<Cookie> cookies;
     std::error_code error;
+    if (!std::filesystem::is_regular_file(path_, error)) return {};
     auto size = std::filesystem::file_size(path_, error);
-    if (error || size > kMaxFileBytes) return cookies;
-    std::ifstream stream(path_, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    auto json = parseJson(text);
-    if (!json || !json->is_object()) return cookies;
-    auto list = json->find("cookies");
-    if (list == json->end() || !list->is_array()) return cookies;
-    for (const auto& entry : *list) {
-        if (auto cookie = cookieFromJson(entry)) cookies.push_back(std::move(*cookie));
+    if (error) return {};
+    auto text = readPrefix(path_, kMaxCookieFileBytes);
+    if (!text) return {};
+    if (size <= kMaxCookieFileBytes) {
+        auto json = parseJson(*text);
+        if (json && json->is_object()) {
+            auto list = json->find("cookies");
+            if (list != json->end() && list->is_array()) return fromList(*list);
+            return {};
+        }
     }
-    return cookies;
+    return salvage(*text);
 }
 
 bool CookieFile::write(const std::vector<Cookie>& cookies) const {
-    if (!createPrivateFolder(path_.parent_path())) return false;
-    nlohmann::json list = nlohmann::json::array();
+    std::vector<std::string> encoded;
     for (const auto& cookie : cookies) {
-        if (cookie.expiresDate) list.push_back(cookieJson(cookie));
+        if (cookie.expiresDate) encoded.push_back(encode(cookie));
     }
-    nlohmann::json document = {{"version", 1}, {"cookies", std::move(list)}};
-    std::string text = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return writeEntries(std::vector<std::string_view>(encoded.begin(), encoded.end()));
+}
 
+bool CookieFile::writeEntries(const std::vector<std::string_view>& entries) const {
+    if (!createPrivateFolder(path_.parent_path())) return false;
     std::filesystem::path temporary = path_;
     temporary += ".tmp";
     int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (descriptor < 0) return false;
-    bool ok = ::fchmod(descriptor, S_IRUSR | S_IWUSR) == 0 && writeAll(descriptor, text);
+    std::string text(kFileHead);
+    bool ok = ::fchmod(descriptor, S_IRUSR | S_IWUSR) == 0;
+    for (size_t i = 0; ok && i < entries.size(); ++i) {
+        text.append(entries[i]);
+        if (i + 1 < entries.size()) text.append(",\n");
+        // Written in pieces, so a full store never needs a second copy of itself.
+        if (text.size() >= 64 * 1024) {
+            ok = writeAll(descriptor, text);
+            text.clear();
+        }
+    }
+    text.append(kFileTail);
+    ok = ok && writeAll(descriptor, text);
     ok = ::close(descriptor) == 0 && ok;
     if (!ok || ::rename(temporary.c_str(), path_.c_str()) != 0) {
         ::unlink(temporary.c_str());

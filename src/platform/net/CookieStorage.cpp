@@ -2,21 +2,23 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/CookieFile.h"
+#include "platform/net/CookieLimits.h"
+#include "platform/net/PublicSuffix.h"
 #include "platform/net/SetCookieParser.h"
 
 namespace brontalzel::platform {
 
 namespace {
-
-// Bounds that keep a hostile server from filling memory.
-constexpr size_t kMaxCookiesPerDomain = 180;
-constexpr size_t kMaxCookies = 3000;
 
 double systemNow() {
     using namespace std::chrono;
@@ -28,6 +30,8 @@ bool isExpired(const Cookie& cookie, double now) { return cookie.expiresDate && 
 struct Entry {
     Cookie cookie;
     uint64_t sequence = 0;  // creation order, for equal creation times
+    std::string site;       // the registrable domain whose bounds it counts in
+    std::shared_ptr<const std::string> encoded;  // its entry in the file; its length is its size
 };
 
 bool olderFirst(const Entry& a, const Entry& b) {
@@ -45,15 +49,34 @@ Cookie normalized(Cookie cookie) {
     return cookie;
 }
 
+struct Usage {
+    size_t count = 0;
+    size_t bytes = 0;
+
+    bool over(size_t maxCount, size_t maxBytes) const { return count > maxCount || bytes > maxBytes; }
+};
+
 }  // namespace
 
 struct CookieStorage::State {
     mutable std::mutex mutex;
     std::vector<Entry> entries;
+    Usage total;
+    std::unordered_map<std::string, Usage> sites;
     uint64_t nextSequence = 0;
     bool loaded = false;
     std::optional<std::filesystem::path> folder;
     std::function<double()> clock = systemNow;
+
+    // The file is written by a thread of its own, off the lock: a change only
+    // marks the file out of date, and one write takes in every change made
+    // before it starts.
+    std::thread writer;
+    std::condition_variable changed;
+    std::condition_variable written;
+    bool dirty = false;
+    bool writing = false;
+    bool stopping = false;
 
     double now() const { return clock(); }
 
@@ -64,48 +87,136 @@ struct CookieStorage::State {
         loaded = true;
         double current = now();
         std::vector<Cookie> stored = CookieFile(file()).read();
-        std::sort(stored.begin(), stored.end(),
-                  [](const Cookie& a, const Cookie& b) { return a.creationTime < b.creationTime; });
+        std::stable_sort(stored.begin(), stored.end(),
+                         [](const Cookie& a, const Cookie& b) { return a.creationTime < b.creationTime; });
         for (auto& cookie : stored) {
             if (!isExpired(cookie, current)) insert(std::move(cookie), current);
         }
     }
 
-    void persist() const {
-        std::vector<Cookie> kept;
-        for (const auto& entry : entries) {
-            if (entry.cookie.expiresDate) kept.push_back(entry.cookie);
+    void persist() {
+        dirty = true;
+        if (!writer.joinable()) writer = std::thread([this] { writeLoop(); });
+        changed.notify_one();
+    }
+
+    void writeLoop() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return dirty || stopping; });
+            if (!dirty) return;
+            dirty = false;
+            writing = true;
+            std::vector<std::shared_ptr<const std::string>> kept = keptEntries();
+            std::filesystem::path path = file();
+            lock.unlock();
+            std::vector<std::string_view> views;
+            views.reserve(kept.size());
+            for (const auto& entry : kept) views.emplace_back(*entry);
+            CookieFile(path).writeEntries(views);
+            lock.lock();
+            writing = false;
+            written.notify_all();
         }
-        CookieFile(file()).write(kept);
+    }
+
+    // The file's entries, oldest first, so that a restart keeps the order.
+    std::vector<std::shared_ptr<const std::string>> keptEntries() const {
+        std::vector<const Entry*> kept;
+        for (const auto& entry : entries) {
+            if (entry.cookie.expiresDate) kept.push_back(&entry);
+        }
+        std::sort(kept.begin(), kept.end(), [](const Entry* a, const Entry* b) { return olderFirst(*a, *b); });
+        std::vector<std::shared_ptr<const std::string>> encoded;
+        encoded.reserve(kept.size());
+        for (const Entry* entry : kept) encoded.push_back(entry->encoded);
+        return encoded;
+    }
+
+    void waitUntilWritten(std::unique_lock<std::mutex>& lock) {
+        written.wait(lock, [this] { return !dirty && !writing; });
+    }
+
+    void stopWriter() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_one();
+        if (writer.joinable()) writer.join();
+    }
+
+    void account(const Entry& entry, bool adding) {
+        Usage& site = sites[entry.site];
+        size_t bytes = entry.encoded->size();
+        if (adding) {
+            ++site.count;
+            site.bytes += bytes;
+            ++total.count;
+            total.bytes += bytes;
+            return;
+        }
+        --site.count;
+        site.bytes -= bytes;
+        --total.count;
+        total.bytes -= bytes;
+        if (site.count == 0) sites.erase(entry.site);
+    }
+
+    void erase(std::vector<Entry>::iterator it) {
+        account(*it, false);
+        entries.erase(it);
+    }
+
+    void clear() {
+        entries.clear();
+        sites.clear();
+        total = {};
     }
 
     void removeExpired(double current) {
-        std::erase_if(entries, [&](const Entry& entry) { return isExpired(entry.cookie, current); });
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (isExpired(it->cookie, current)) {
+                account(*it, false);
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
-    void removeOldestWhere(const std::function<bool(const Entry&)>& selected) {
+    // Drops the oldest selected cookie; answers whether it was a kept one.
+    bool removeOldestWhere(const std::function<bool(const Entry&)>& selected) {
         auto oldest = entries.end();
         for (auto it = entries.begin(); it != entries.end(); ++it) {
             if (selected(*it) && (oldest == entries.end() || olderFirst(*it, *oldest))) oldest = it;
         }
-        if (oldest != entries.end()) entries.erase(oldest);
+        if (oldest == entries.end()) return false;
+        bool persistent = oldest->cookie.expiresDate.has_value();
+        erase(oldest);
+        return persistent;
     }
 
-    void enforceLimits(const std::string& domain, double current) {
-        auto inDomain = [&](const Entry& entry) { return entry.cookie.domain == domain; };
-        if (static_cast<size_t>(std::count_if(entries.begin(), entries.end(), inDomain)) > kMaxCookiesPerDomain ||
-            entries.size() > kMaxCookies) {
-            removeExpired(current);
-        }
-        while (static_cast<size_t>(std::count_if(entries.begin(), entries.end(), inDomain)) > kMaxCookiesPerDomain) {
-            removeOldestWhere(inDomain);
-        }
-        while (entries.size() > kMaxCookies) {
-            removeOldestWhere([](const Entry&) { return true; });
-        }
+    bool siteOver(const std::string& site) const {
+        auto found = sites.find(site);
+        return found != sites.end() && found->second.over(kMaxCookiesPerSite, kMaxCookieBytesPerSite);
     }
 
-    // Stores or deletes one cookie; answers whether the persisted set changed.
+    // Drops the oldest cookies until the bounds hold; answers whether a kept
+    // cookie went.
+    bool enforceLimits(const std::string& site, double current) {
+        if (siteOver(site) || total.over(kMaxCookies, kMaxCookieBytes)) removeExpired(current);
+        bool droppedKept = false;
+        while (siteOver(site)) {
+            droppedKept = removeOldestWhere([&](const Entry& entry) { return entry.site == site; }) || droppedKept;
+        }
+        while (total.over(kMaxCookies, kMaxCookieBytes)) {
+            droppedKept = removeOldestWhere([](const Entry&) { return true; }) || droppedKept;
+        }
+        return droppedKept;
+    }
+
+    // Stores or deletes one cookie; answers whether the kept set changed.
     bool insert(Cookie cookie, double current) {
         bool hadPersistentTwin = false;
         std::optional<uint64_t> sequence;
@@ -115,14 +226,20 @@ struct CookieStorage::State {
             cookie.creationTime = twin->cookie.creationTime;
             sequence = twin->sequence;
             hadPersistentTwin = twin->cookie.expiresDate.has_value();
-            entries.erase(twin);
+            erase(twin);
         }
         if (isExpired(cookie, current)) return hadPersistentTwin;
         bool persistent = cookie.expiresDate.has_value();
-        std::string domain = cookie.domain;
-        entries.push_back(Entry{std::move(cookie), sequence.value_or(nextSequence++)});
-        enforceLimits(domain, current);
-        return persistent || hadPersistentTwin;
+        Entry entry;
+        entry.site = registrableDomain(cookie.domain);
+        entry.encoded = std::make_shared<const std::string>(CookieFile::encode(cookie));
+        entry.cookie = std::move(cookie);
+        entry.sequence = sequence.value_or(nextSequence++);
+        std::string site = entry.site;
+        account(entry, true);
+        entries.push_back(std::move(entry));
+        bool droppedKept = enforceLimits(site, current);
+        return persistent || hadPersistentTwin || droppedKept;
     }
 };
 
@@ -133,7 +250,7 @@ CookieStorage& CookieStorage::shared() {
 
 CookieStorage::CookieStorage() : state_(std::make_unique<State>()) {}
 
-CookieStorage::~CookieStorage() = default;
+CookieStorage::~CookieStorage() { state_->stopWriter(); }
 
 void CookieStorage::setCookiesFromHeaders(const std::vector<std::string>& setCookieLines, const Url& url) {
     std::lock_guard lock(state_->mutex);
@@ -204,14 +321,14 @@ void CookieStorage::deleteCookie(const Cookie& cookie) {
                              [&](const Entry& entry) { return entry.cookie.sameIdentity(target); });
     if (twin == entries.end()) return;
     bool persistent = twin->cookie.expiresDate.has_value();
-    entries.erase(twin);
+    state_->erase(twin);
     if (persistent) state_->persist();
 }
 
 void CookieStorage::removeAllCookies() {
     std::lock_guard lock(state_->mutex);
     state_->loadIfNeeded();
-    state_->entries.clear();
+    state_->clear();
     state_->persist();
 }
 
@@ -219,21 +336,27 @@ std::vector<Cookie> CookieStorage::allCookies() const {
     std::lock_guard lock(state_->mutex);
     state_->loadIfNeeded();
     double current = state_->now();
-    std::vector<Entry> entries;
+    std::vector<const Entry*> entries;
     for (const auto& entry : state_->entries) {
-        if (!isExpired(entry.cookie, current)) entries.push_back(entry);
+        if (!isExpired(entry.cookie, current)) entries.push_back(&entry);
     }
-    std::sort(entries.begin(), entries.end(), olderFirst);
+    std::sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) { return olderFirst(*a, *b); });
     std::vector<Cookie> cookies;
     cookies.reserve(entries.size());
-    for (auto& entry : entries) cookies.push_back(std::move(entry.cookie));
+    for (const Entry* entry : entries) cookies.push_back(entry->cookie);
     return cookies;
 }
 
+void CookieStorage::flush() {
+    std::unique_lock lock(state_->mutex);
+    state_->waitUntilWritten(lock);
+}
+
 void CookieStorage::setPersistenceFolder(const std::filesystem::path& folder) {
-    std::lock_guard lock(state_->mutex);
+    std::unique_lock lock(state_->mutex);
+    state_->waitUntilWritten(lock);  // the changes made so far belong to the old folder
     state_->folder = folder;
-    state_->entries.clear();
+    state_->clear();
     state_->loaded = false;
 }
 
@@ -248,8 +371,9 @@ void CookieStorage::setClock(std::function<double()> now) {
 }
 
 void CookieStorage::reset() {
-    std::lock_guard lock(state_->mutex);
-    state_->entries.clear();
+    std::unique_lock lock(state_->mutex);
+    state_->waitUntilWritten(lock);  // a new process finds what this one wrote
+    state_->clear();
     state_->nextSequence = 0;
     state_->loaded = false;
     state_->folder.reset();

@@ -13,7 +13,10 @@ namespace brontalzel::platform {
 
 // The process-wide cookie store (RFC 6265 acceptance and matching, public
 // suffixes refused through libpsl). Thread-safe. Cookies with an expiry are
-// kept across runs in a file of the app's data folder (mode 0600).
+// kept across runs in a file of the app's data folder (mode 0600), written
+// by a thread of its own so that no caller waits for the disk. Bounded in
+// cookies and bytes per site and in all (CookieLimits.h), oldest dropped
+// first.
 class CookieStorage {
 public:
     static CookieStorage& shared();
@@ -38,6 +41,8 @@ public:
     void deleteCookie(const Cookie& cookie);  // the stored cookie of the same identity
     void removeAllCookies();
     std::vector<Cookie> allCookies() const;  // unexpired, oldest first
+    // Waits until the file holds every change made so far.
+    void flush();
 
     // --- Environment face ---
     // Folder of the cookie file; by default the app's data folder, read when
@@ -47,7 +52,7 @@ public:
     std::filesystem::path persistenceFile() const;
     // Seconds since the epoch; the system clock by default.
     void setClock(std::function<double()> now);
-    // Tests: forgets every cookie in memory, the folder setting and the clock,
+    // Tests: waits for the file, then forgets every cookie in memory, the folder setting and the clock,
     // as a new process would; the persisted cookies load again at next use.
     void reset();
 

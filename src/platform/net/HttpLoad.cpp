@@ -62,6 +62,14 @@ int64_t urlErrorCode(CURLcode code, CURL* easy) {
         case CURLE_WEIRD_SERVER_REPLY: return kURLErrorBadServerResponse;
         case CURLE_BAD_CONTENT_ENCODING: return kURLErrorCannotDecodeContentData;
         case CURLE_FILESIZE_EXCEEDED: return kURLErrorDataLengthExceedsMaximum;
+        // curl refuses one header line over its own bound (100 KiB) before
+        // our block limit sees it, as "out of memory" (later versions say
+        // "too large"): the same excess as a block over the limit.
+        case CURLE_OUT_OF_MEMORY:
+#if LIBCURL_VERSION_NUM >= 0x080600
+        case CURLE_TOO_LARGE:
+#endif
+            return kURLErrorDataLengthExceedsMaximum;
         case CURLE_TOO_MANY_REDIRECTS: return kURLErrorHTTPTooManyRedirects;
         case CURLE_ABORTED_BY_CALLBACK: return kURLErrorCancelled;
         case CURLE_PEER_FAILED_VERIFICATION: return kURLErrorServerCertificateUntrusted;
@@ -302,6 +310,7 @@ HttpResult HttpLoad::answer() const {
     response.headers = responseHeaders_;
     parseContentType(responseHeaders_.value("Content-Type"), response);
     if (request_.method != HttpMethod::Head) response.body = body_;
+    response.cookiesStored = request_.handleCookies;
     HttpResult result;
     result.response = std::move(response);
     return result;

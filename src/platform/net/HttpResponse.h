@@ -22,6 +22,10 @@ struct HttpResponse {
     HttpHeaders headers;  // every header field of the final answer, in order
     // The decoded body: none for a HEAD request; present, maybe empty, for a GET.
     std::optional<std::string> body;
+    // The client has stored the Set-Cookie lines of this answer and of every
+    // redirect before it in the shared cookie store (the request handled
+    // cookies): storing them again would only cost time.
+    bool cookiesStored = false;
 
     // Content-Length as sent, -1 when absent or unreadable.
     int64_t expectedContentLength() const;

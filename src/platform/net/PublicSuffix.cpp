@@ -28,4 +28,16 @@ bool isPublicSuffix(std::string_view domain) {
     return psl_is_public_suffix(list, text.c_str()) != 0;
 }
 
+std::string registrableDomain(std::string_view domain) {
+    std::string text(domain);
+    const psl_ctx_t* list = suffixList();
+    // An address is its own site (the list would take its last numbers for a name).
+    if (!list || text.empty() || text.find(':') != std::string::npos ||
+        text.find_first_not_of("0123456789.") == std::string::npos) {
+        return text;
+    }
+    const char* registrable = psl_registrable_domain(list, text.c_str());
+    return registrable ? std::string(registrable) : text;
+}
+
 }  // namespace brontalzel::platform

@@ -31,6 +31,12 @@ bool hasControlCharacter(std::string_view text) {
     });
 }
 
+}  // namespace
+
+bool isCookieText(std::string_view text) { return !hasControlCharacter(text) && isValidUtf8(text); }
+
+namespace {
+
 bool isIpAddress(std::string_view host) {
     if (host.find(':') != std::string_view::npos) return true;
     if (host.empty()) return false;
@@ -153,15 +159,16 @@ std::optional<Cookie> parseSetCookie(std::string_view line, const Url& url, doub
     if (cookie.name.empty() || cookie.name.size() + cookie.value.size() > kMaxCookieNameValueBytes) {
         return std::nullopt;
     }
-    if (hasControlCharacter(cookie.name) || hasControlCharacter(cookie.value)) return std::nullopt;
-    // Stored texts are UTF-8; other bytes could not be kept across a restart
-    // unchanged, so such a cookie is refused rather than altered later.
-    if (!isValidUtf8(cookie.name) || !isValidUtf8(cookie.value)) return std::nullopt;
+    // Stored texts are UTF-8 without control characters; other bytes could not
+    // be kept across a restart unchanged, so such a cookie is refused rather
+    // than altered later (and then never replaced or deleted by its server).
+    if (!isCookieText(cookie.name) || !isCookieText(cookie.value)) return std::nullopt;
 
     Attributes attributes =
         readAttributes(semicolon == std::string_view::npos ? std::string_view() : line.substr(semicolon + 1), now);
     if (!applyDomain(cookie, attributes.domain, host)) return std::nullopt;
     cookie.path = attributes.path.value_or(defaultCookiePath(url.path()));
+    if (!isCookieText(cookie.path) || !isCookieText(cookie.domain)) return std::nullopt;
     cookie.expiresDate = attributes.maxAgeExpiry ? attributes.maxAgeExpiry : attributes.expires;
     cookie.secure = attributes.secure;
     cookie.httpOnly = attributes.httpOnly;

@@ -1,6 +1,12 @@
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -12,6 +18,8 @@
 #include "NetTest.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Url.h"
+#include "platform/net/CookieFile.h"
+#include "platform/net/CookieLimits.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/SetCookieParser.h"
 
@@ -114,6 +122,12 @@ TEST(SetCookieParserTest, RefusedLines) {
         {"http://ads.example.com/", std::string("id=caf\xE9")},  // not UTF-8: could not be kept as sent
         {"http://ads.example.com/", std::string("caf\xE9=1")},
         {"http://ads.example.com/", "id=" + std::string(5000, 'v')},
+        // A Path or Domain that could not be kept as sent: after a restart its
+        // server could no longer replace or delete the cookie.
+        {"http://ads.example.com/", std::string("id=1; Path=/a\x01b")},
+        {"http://ads.example.com/", std::string("id=1; Path=/a\tb\x7f")},
+        {"http://ads.example.com/", std::string("id=1; Path=/caf\xE9")},
+        {"http://ads.example.com/", std::string("id=1; Domain=ads.example.com\x01")},
         {"file:///tmp/x", "id=1"},  // no host to belong to
     };
     for (const auto& [from, line] : cases) {
@@ -228,6 +242,7 @@ TEST_F(CookieStorageTest, OneDomainCannotFillTheStore) {
 
 TEST_F(CookieStorageTest, CookiesWithAnExpirySurviveARestartSessionCookiesDoNot) {
     set("http://h.example.com/", {"session=1", "kept=2; Max-Age=3600", "later=3; Max-Age=7200; Secure"});
+    storage().flush();
     std::filesystem::path file = storage().persistenceFile();
     EXPECT_EQ(file, platform::dataFolder() / CookieStorage::kFileName);
 
@@ -276,6 +291,131 @@ TEST_F(CookieStorageTest, UnreadableFileGivesAnEmptyStore) {
         storage().setPersistenceFolder(folder);
         EXPECT_EQ(storage().allCookies().size(), expected[i]) << contents[i];
     }
+}
+
+// A host under a deep domain spreads kept cookies of 4 KB over many hosts of
+// its site: the site's bounds hold, the file stays readable whole, and the
+// ad server's cookie is there after a restart.
+TEST_F(CookieStorageTest, ADeepDomainFloodKeepsItsSiteBoundAndTheAdServersCookie) {
+    set("http://ads.example.com/", {"KTQ_ID=mine; Max-Age=86400"});
+    const std::string big(4000, 'x');
+    for (int host = 0; host < 30; ++host) {
+        std::string from = "http://h" + std::to_string(host) + ".a.b.c.d.flood.example.co.uk/";
+        std::vector<std::string> lines;
+        for (int i = 0; i < 100; ++i) {
+            lines.push_back("c" + std::to_string(i) + "=" + big + "; Max-Age=86400; Domain=" + from.substr(7, from.size() - 8));
+        }
+        set(from.c_str(), lines);
+    }
+    storage().flush();
+    std::error_code error;
+    EXPECT_LE(std::filesystem::file_size(storage().persistenceFile(), error), platform::kMaxCookieFileBytes);
+
+    storage().reset();
+    useClock(kNow);
+    auto cookies = storage().allCookies();
+    size_t floodCount = 0;
+    size_t floodBytes = 0;
+    bool adServerCookie = false;
+    for (const auto& cookie : cookies) {
+        if (cookie.name == "KTQ_ID") adServerCookie = true;
+        if (cookie.domain.ends_with("flood.example.co.uk")) {
+            ++floodCount;
+            floodBytes += platform::CookieFile::encode(cookie).size();
+        }
+    }
+    EXPECT_TRUE(adServerCookie);
+    EXPECT_GT(floodCount, 0u);
+    EXPECT_LE(floodCount, platform::kMaxCookiesPerSite);
+    EXPECT_LE(floodBytes, platform::kMaxCookieBytesPerSite);
+}
+
+// A file that cannot be read whole (written by someone else beyond the
+// store's bounds, cut short, or damaged in one entry) still gives every
+// complete entry it holds within the readable bytes.
+TEST_F(CookieStorageTest, AFileThatCannotBeReadWholeKeepsTheCookiesItCan) {
+    std::vector<Cookie> written;
+    const std::string big(4000, 'y');
+    for (int i = 0; i < 3000; ++i) {
+        std::string site = "example" + std::to_string(i % 50) + ".com";
+        Cookie cookie = *Cookie::make(i == 0 ? "KTQ_ID" : "c" + std::to_string(i), i == 0 ? "mine" : big,
+                                      i == 0 ? "ads.example.com" : "s." + site);
+        cookie.expiresDate = kNow + 3600;
+        cookie.creationTime = kNow - 3000 + i;
+        written.push_back(cookie);
+    }
+    std::filesystem::path folder = temporaryFolder() / "salvage";
+    std::filesystem::create_directories(folder);
+    std::filesystem::path file = folder / CookieStorage::kFileName;
+    ASSERT_TRUE(platform::CookieFile(file).write(written));
+    std::string whole;
+    {
+        std::ifstream in(file, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(whole.size(), platform::kMaxCookieFileBytes);
+
+    struct Case {
+        const char* what;
+        std::string contents;
+    };
+    std::string damaged = whole.substr(0, 200000);
+    damaged.replace(damaged.find("\"c1\""), 4, "\"c1");  // breaks the second entry only
+    const Case cases[] = {
+        {"larger than the store can write", whole},
+        {"cut short in an entry", whole.substr(0, 100000)},
+        {"one entry damaged", damaged},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.contents;
+        auto read = platform::CookieFile(file).read();
+        ASSERT_FALSE(read.empty()) << c.what;
+        EXPECT_EQ(read.front().name, "KTQ_ID") << c.what;
+        EXPECT_GT(read.size(), 10u) << c.what;
+
+        storage().setPersistenceFolder(folder);
+        auto loaded = storage().allCookies();
+        ASSERT_FALSE(loaded.empty()) << c.what;
+        EXPECT_EQ(loaded.front().name, "KTQ_ID") << c.what;
+        EXPECT_LE(loaded.size(), platform::kMaxCookies) << c.what;
+        storage().reset();
+        useClock(kNow);
+    }
+}
+
+// The file is written by the store's own thread, off its lock: while a write
+// is stuck (here on a pipe nobody reads yet) every caller carries on, and the
+// changes made meanwhile reach the file in the next write.
+TEST_F(CookieStorageTest, AStuckFileWriteHoldsUpNoCaller) {
+    std::filesystem::path folder = temporaryFolder() / "stuck";
+    std::filesystem::create_directories(folder);
+    storage().setPersistenceFolder(folder);
+    std::filesystem::path pipe = folder / (std::string(CookieStorage::kFileName) + ".tmp");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    auto callers = std::async(std::launch::async, [] {
+        for (int i = 0; i < 50; ++i) {
+            set("http://ads.example.com/", {"k" + std::to_string(i) + "=1; Max-Age=3600"});
+            EXPECT_FALSE(storage().cookiesForURL(url("http://ads.example.com/")).empty());
+        }
+    });
+    EXPECT_EQ(callers.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+    int reader = ::open(pipe.c_str(), O_RDONLY);  // lets the stuck write go on
+    ASSERT_GE(reader, 0);
+    char buffer[4096];
+    while (::read(reader, buffer, sizeof buffer) > 0) {
+    }
+    ::close(reader);
+    callers.wait();
+    // The pipe may have been renamed into place: one more change writes a file.
+    set("http://ads.example.com/", {"last=1; Max-Age=3600"});
+    storage().flush();
+
+    storage().reset();
+    useClock(kNow);
+    storage().setPersistenceFolder(folder);
+    EXPECT_EQ(storage().allCookies().size(), 51u);
 }
 
 // --- Threads (run under ThreadSanitizer too) ---

@@ -147,6 +147,30 @@ TEST_F(HttpClientTest, BodiesOverTheCapFailInsteadOfBeingCut) {
     }
 }
 
+TEST_F(HttpClientTest, HeadersOverTheLimitFailLikeBodiesOverTheCap) {
+    struct Case {
+        const char* what;
+        size_t lines;
+        size_t lineBytes;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"a few large lines", 10, 8 * 1024, true},
+        {"one line over what a line may hold", 1, 150 * 1024, false},
+        {"many lines over the whole block's limit", 40, 8 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedAnswer answer = ScriptedAnswer::text("ok");
+        for (size_t i = 0; i < c.lines; ++i) answer.headers.emplace_back("X-Pad-" + std::to_string(i), std::string(c.lineBytes, 'p'));
+        server.answer("/headers", answer);
+        HttpResult result = load(HttpRequest(server.url("/headers")));
+        EXPECT_EQ(result.succeeded(), c.succeeds) << c.what;
+        if (!c.succeeds) {
+            EXPECT_EQ(errorCode(result), platform::kURLErrorDataLengthExceedsMaximum) << c.what;
+        }
+    }
+}
+
 TEST_F(HttpClientTest, EmptyBodyIsPresentAndHeadHasNone) {
     server.answer("/empty", ScriptedAnswer::text(""));
 
