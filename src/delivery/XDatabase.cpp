@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kModelName = "BrontalZelSDKDB";
 constexpr const char* kModelType = "momd";
 constexpr const char* kStoreFileName = "BrontalZelSDKDB.sqlite";
+constexpr const char* kEntityName = "ErrorLogs";
 
 }  // namespace
 
@@ -27,18 +28,24 @@ std::shared_ptr<XManagedObjectContext> XDatabase::managedObjectContext() {
 std::shared_ptr<const XManagedObjectModel> XDatabase::managedObjectModel() {
     if (modelTried_) return model_;
     modelTried_ = true;
+    model_ = hostModel();
+    if (!model_) model_ = XManagedObjectModel::errorLogsModel();
+    return model_;
+}
+
+// The host app may ship its own model of the store; one that does not serve
+// costs a log line, and the library's own model takes its place.
+std::shared_ptr<const XManagedObjectModel> XDatabase::hostModel() const {
     const auto file = platform::Bundle::hostApp().pathForResource(kModelName, kModelType);
-    if (!file) {
-        platform::systemLog("Error log store: the app bundle has no data model %s.%s; errors are not stored",
-                            kModelName, kModelType);
+    if (!file) return nullptr;
+    auto model = XManagedObjectModel::modelWithContentsOfFile(*file);
+    if (!model || !model->definesEntity(kEntityName, XPersistentStoreCoordinator::errorLogsAttributes())) {
+        platform::systemLog("Error log store: the app's data model %s.%s cannot be read or defines no %s; the "
+                            "library's own model is used",
+                            kModelName, kModelType, kEntityName);
         return nullptr;
     }
-    model_ = XManagedObjectModel::modelWithContentsOfFile(*file);
-    if (!model_) {
-        platform::systemLog("Error log store: the data model %s.%s cannot be read; errors are not stored", kModelName,
-                            kModelType);
-    }
-    return model_;
+    return model;
 }
 
 std::shared_ptr<XPersistentStoreCoordinator> XDatabase::persistentStoreCoordinator() {

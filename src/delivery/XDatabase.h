@@ -10,7 +10,8 @@
 namespace brontalzel {
 
 // The error log store's stack, set up piece by piece on first use: the data
-// model "BrontalZelSDKDB.momd" from the host app's bundle, the SQLite store
+// model (the host app's "BrontalZelSDKDB.momd" when it ships one that
+// serves, else the library's own), the SQLite store
 // "BrontalZelSDKDB.sqlite" in the app's documents folder, and a context on
 // it. A piece that cannot be made stays missing (the reason goes to the
 // system log once) and so do the pieces built on it.
@@ -20,9 +21,9 @@ public:
 
     // None when the store has no coordinator.
     std::shared_ptr<XManagedObjectContext> managedObjectContext();
-    // None when the host app ships no readable model.
+    // Always a model: the host app's, or the library's own.
     std::shared_ptr<const XManagedObjectModel> managedObjectModel();
-    // None without a model or when the store file cannot be opened.
+    // None when the store file cannot be opened as this store's own.
     std::shared_ptr<XPersistentStoreCoordinator> persistentStoreCoordinator();
 
     std::filesystem::path applicationDocumentsDirectory() const;
@@ -31,6 +32,7 @@ public:
 
 private:
     XDatabase() = default;
+    std::shared_ptr<const XManagedObjectModel> hostModel() const;
 
     std::shared_ptr<const XManagedObjectModel> model_;
     std::shared_ptr<XPersistentStoreCoordinator> coordinator_;

@@ -73,6 +73,14 @@ std::shared_ptr<const XManagedObjectModel> XManagedObjectModel::modelWithText(st
     return model;
 }
 
+std::shared_ptr<const XManagedObjectModel> XManagedObjectModel::errorLogsModel() {
+    static const std::shared_ptr<const XManagedObjectModel> model = modelWithText(R"({"entities": [
+        {"name": "ErrorLogs", "attributes": [{"name": "errorId", "type": "string"},
+                                             {"name": "errorDesc", "type": "string"},
+                                             {"name": "timeStamp", "type": "date"}]}]})");
+    return model;
+}
+
 const std::vector<XManagedObjectModel::Attribute>* XManagedObjectModel::attributesOfEntity(
     const std::string& entity) const {
     const auto found = entities_.find(entity);

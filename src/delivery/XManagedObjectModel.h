@@ -9,7 +9,7 @@
 
 namespace brontalzel {
 
-// The data model the host app ships for the error log store: entities and
+// The data model of the error log store, the library's own or one the host app ships: entities and
 // their typed attributes. The compiled model is a JSON document:
 //
 //   {"entities": [{"name": "ErrorLogs",
@@ -31,6 +31,9 @@ public:
     static std::shared_ptr<const XManagedObjectModel> modelWithContentsOfFile(const std::filesystem::path& file);
     // The same from the document's text.
     static std::shared_ptr<const XManagedObjectModel> modelWithText(std::string_view text);
+    // The model the library ships: "ErrorLogs" with errorId and errorDesc
+    // (string) and timeStamp (date), so errors are kept without a host model.
+    static std::shared_ptr<const XManagedObjectModel> errorLogsModel();
 
     // The attributes of `entity` in declared order; nullptr when the model
     // does not define it.

@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+
 #include "platform/foundation/Log.h"
 
 namespace brontalzel {
@@ -28,6 +33,33 @@ void logStoreFailure(const char* what, sqlite3* database) {
     platform::systemLog("Error log store: %s: %s", what, database ? sqlite3_errmsg(database) : "out of memory");
 }
 
+// The mark this store sets in its file's header, so that it never mistakes
+// another program's database for its own: "BZEL".
+constexpr int32_t kApplicationId = 0x425A454C;
+
+std::optional<int64_t> applicationId(sqlite3* database) {
+    sqlite3_stmt* statement = nullptr;
+    std::optional<int64_t> id;
+    if (sqlite3_prepare_v2(database, "PRAGMA application_id", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        id = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return id;
+}
+
+// Only reads: a file that is not ours is never written to.
+bool isOwnStore(sqlite3* database) { return applicationId(database) == kApplicationId; }
+
+// Marks a new, empty file as this store and creates its table, in one transaction.
+bool makeOwnStore(sqlite3* database) {
+    const std::string statements = "BEGIN IMMEDIATE; PRAGMA application_id = " + std::to_string(kApplicationId) +
+                                   "; " + kCreateTable + "; COMMIT";
+    if (sqlite3_exec(database, statements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
 }  // namespace
 
 const std::vector<XManagedObjectModel::Attribute>& XPersistentStoreCoordinator::errorLogsAttributes() {
@@ -43,6 +75,10 @@ std::shared_ptr<XPersistentStoreCoordinator> XPersistentStoreCoordinator::create
                             kEntityName);
         return nullptr;
     }
+    // A file that already holds something must be this store's own; a new or
+    // empty one becomes it.
+    std::error_code error;
+    const bool claimed = std::filesystem::exists(storeFile, error) && std::filesystem::file_size(storeFile, error) > 0;
     sqlite3* database = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
     if (sqlite3_open_v2(storeFile.c_str(), &database, flags, nullptr) != SQLITE_OK) {
@@ -51,11 +87,13 @@ std::shared_ptr<XPersistentStoreCoordinator> XPersistentStoreCoordinator::create
         return nullptr;
     }
     sqlite3_busy_timeout(database, kBusyTimeoutMilliseconds);
+    if (claimed ? !isOwnStore(database) : !makeOwnStore(database)) {
+        platform::systemLog("Error log store: %s is not an error log store; it is left as it is", storeFile.c_str());
+        sqlite3_close(database);
+        return nullptr;
+    }
     sqlite3_stmt* insert = nullptr;
-    // Preparing the insert also proves that a table found in an existing
-    // file has the columns this store writes.
-    if (sqlite3_exec(database, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(database, kInsert, -1, &insert, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(database, kInsert, -1, &insert, nullptr) != SQLITE_OK) {
         logStoreFailure("the file is not an error log store", database);
         sqlite3_finalize(insert);
         sqlite3_close(database);

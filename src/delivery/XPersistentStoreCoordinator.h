@@ -17,10 +17,11 @@ namespace brontalzel {
 class XPersistentStoreCoordinator {
 public:
     // A coordinator for `model` with its store in `storeFile`, created when
-    // missing. None, with the reason in the system log, when the model does
-    // not define "ErrorLogs" with errorId and errorDesc (string) and
-    // timeStamp (date), or when the file cannot be opened as that store (a
-    // file that is not such a store is left as it is).
+    // missing or empty. None, with the reason in the system log, when the
+    // model does not define "ErrorLogs" with errorId and errorDesc (string)
+    // and timeStamp (date), or when the file cannot be opened as that store.
+    // The store marks its file (SQLite's application id); a file without
+    // that mark, whatever it holds, is only read and left as it is.
     static std::shared_ptr<XPersistentStoreCoordinator> create(const std::shared_ptr<const XManagedObjectModel>& model,
                                                                const std::filesystem::path& storeFile);
     ~XPersistentStoreCoordinator();

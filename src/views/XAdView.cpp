@@ -1427,7 +1427,12 @@ void XAdView::openOutsideApplication(const platform::Url& url) {
 // Follows the tapped address's redirects; one that ends on the App Store
 // with a product number opens the store sheet half a second later.
 bool XAdView::openedInStoreSheet(const platform::Url& url, const std::shared_ptr<platform::ViewController>& presenter) {
-    const platform::HttpResult result = redirectCheck_(platform::HttpRequest(url.absoluteString()));
+    platform::HttpRequest check(url.absoluteString());
+    // The main thread waits for the check: bounded as the video view bounds
+    // its own, and the body is never read.
+    check.timeoutInterval = kRedirectCheckTimeout;
+    check.discardBody = true;
+    const platform::HttpResult result = redirectCheck_(check);
     if (!result.succeeded()) return false;
     const std::string& finalText = result.response->url;
     platform::systemLog("%s", finalText.c_str());

@@ -353,7 +353,9 @@ public:
     void setAdManagerSeam(std::shared_ptr<XAdManagerSeam> seam);
     // How a click-through learns where its address ends up: a synchronous
     // load, the shared HTTP client's unless set (an empty one restores it).
+    // The request carries kRedirectCheckTimeout and asks for no body.
     using RedirectCheck = std::function<platform::HttpResult(const platform::HttpRequest& request)>;
+    static constexpr double kRedirectCheckTimeout = 10.0;
     void setRedirectCheck(RedirectCheck check);
 
 protected:

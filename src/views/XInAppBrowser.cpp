@@ -346,13 +346,37 @@ void XInAppBrowser::webViewDidFailLoadWithError(const std::shared_ptr<platform::
     }
 }
 
+// Only web pages load here. Scripts and local files never do; any other
+// scheme (tel:, an app's own) is the host's URL handlers' business.
 bool XInAppBrowser::webViewShouldStartLoadWithRequest(const std::shared_ptr<platform::WebView>&,
                                                       const platform::WebRequest& request, int) {
     const auto url = request.url();
-    const auto host = url ? url->host() : std::nullopt;
-    if (!host || !isAppStoreHost(*host)) return true;
-    openAppStoreLink(*url);
+    if (!url) {
+        platform::systemLog("In-app browser: refused to load %s", request.urlText.c_str());
+        return false;
+    }
+    const std::string scheme = url->scheme();
+    if (scheme == "http" || scheme == "https") {
+        const auto host = url->host();
+        if (!host || !isAppStoreHost(*host)) return true;
+        openAppStoreLink(*url);
+        return false;
+    }
+    if (scheme == "javascript" || scheme == "file") {
+        platform::systemLog("In-app browser: refused to load a %s: URL", scheme.c_str());
+        return false;
+    }
+    handOverToURLHandlers(*url);
     return false;
+}
+
+void XInAppBrowser::handOverToURLHandlers(const platform::Url& url) {
+    const auto keepAlive = sharedBrowser();
+    if (!platform::Application::sharedApplication().canOpenURL(url)) {
+        platform::systemLog("In-app browser: no handler opens %s: URLs", url.scheme().c_str());
+        return;
+    }
+    leaveApplicationWith(url);
 }
 
 // --- App Store links ---

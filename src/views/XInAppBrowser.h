@@ -125,6 +125,7 @@ private:
     void openAppStoreLink(const platform::Url& url);
     void dismissAndReportClose();
     void leaveApplicationWith(const platform::Url& url);
+    void handOverToURLHandlers(const platform::Url& url);
     void tellWillLeaveApplication();
 
     std::weak_ptr<XInAppBrowserDelegate> delegate_;

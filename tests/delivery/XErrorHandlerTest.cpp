@@ -1,4 +1,5 @@
 #include "delivery/XErrorHandler.h"
+#include "platform/foundation/Log.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -133,14 +134,28 @@ TEST_F(ErrorLogStoreTest, TextsAreStoredAsGivenNeverAsSql) {
     }
 }
 
-TEST_F(ErrorLogStoreTest, WithoutADataModelAWriteStoresNothingAndReturns) {
+// The library ships its own model: a host that ships none keeps its errors.
+TEST_F(ErrorLogStoreTest, WithoutAHostModelErrorsAreKeptWithTheLibrarysOwn) {
+    XErrorHandler::addErrorWithErrorId("E1", "kept");
+    XErrorHandler::addErrorWithErrorId("E2", "kept too");
+
+    const auto records = storedRecords();
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), 2u);
+    EXPECT_EQ((*records)[1].errorDesc, "kept too");
+    EXPECT_TRUE(systemLines().empty());
+}
+
+// A store that cannot be written (here a folder stands where its file goes)
+// costs one log line a write, naming no record text, and nothing else.
+TEST_F(ErrorLogStoreTest, AStoreThatCannotBeWrittenCostsOneLineAWrite) {
+    std::filesystem::create_directories(storeFile());
     XErrorHandler::addErrorWithErrorId("E1", "lost");
     XErrorHandler::addErrorWithErrorId("E2", "lost too");
 
-    EXPECT_FALSE(storedRecords().has_value());
-    EXPECT_TRUE(systemLogMentions("no data model BrontalZelSDKDB.momd"));
-    EXPECT_EQ(systemLines().size(), 2u);  // one line a write, naming no record text
+    EXPECT_EQ(systemLines().size(), 2u);
     EXPECT_FALSE(systemLogMentions("lost"));
+    EXPECT_TRUE(std::filesystem::is_directory(storeFile()));
 }
 
 struct ModelCase {
@@ -151,16 +166,18 @@ struct ModelCase {
 
 class ErrorLogStoreModelTest : public ErrorLogStoreTest, public ::testing::WithParamInterface<ModelCase> {};
 
-TEST_P(ErrorLogStoreModelTest, OnlyAModelDefiningTheEntityServes) {
+// A host model serves when it defines the entity; one that does not costs a
+// log line and gives way to the library's own, so the error is kept all the same.
+TEST_P(ErrorLogStoreModelTest, AHostModelServesOnlyWhenItDefinesTheEntity) {
     shipModel(GetParam().model);
     XErrorHandler::addErrorWithErrorId("E1", "text");
     const auto records = storedRecords();
+    ASSERT_TRUE(records.has_value());
+    EXPECT_EQ(records->size(), 1u);
     if (GetParam().serves) {
-        ASSERT_TRUE(records.has_value());
-        EXPECT_EQ(records->size(), 1u);
+        EXPECT_TRUE(systemLines().empty());
     } else {
-        EXPECT_FALSE(records.has_value());
-        EXPECT_FALSE(systemLines().empty());
+        EXPECT_TRUE(systemLogMentions("the library's own model is used"));
     }
 }
 
@@ -195,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ErrorLogStoreTest, AFolderInPlaceOfTheModelIsNoModel) {
     std::filesystem::create_directories(bundle / "BrontalZelSDKDB.momd");
     XErrorHandler::addErrorWithErrorId("E1", "text");
-    EXPECT_FALSE(storedRecords().has_value());
+    EXPECT_EQ(storedRecords()->size(), 1u);
     EXPECT_TRUE(systemLogMentions("cannot be read"));
 }
 
@@ -210,14 +227,28 @@ TEST_F(ErrorLogStoreTest, AStoreFileOfAnotherKindIsLeftAsItIs) {
     EXPECT_TRUE(systemLogMentions("not an error log store"));
 }
 
-TEST_F(ErrorLogStoreTest, ADatabaseWithAnotherErrorLogsTableIsLeftAsItIs) {
-    shipModel(kModel);
-    executeOnStore("CREATE TABLE ErrorLogs (something TEXT); INSERT INTO ErrorLogs VALUES ('kept')");
+// Another program's database at the store's path is never written to, not
+// even one whose table looks like the store's: only the store's own mark
+// makes a file the store.
+TEST_F(ErrorLogStoreTest, ADatabaseOfAnotherProgramIsLeftAsItIs) {
+    const std::pair<const char*, const char*> databases[] = {
+        {"another ErrorLogs table", "CREATE TABLE ErrorLogs (something TEXT); INSERT INTO ErrorLogs VALUES ('kept')"},
+        {"tables of its own", "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('mine')"},
+        {"a table like the store's",
+         "CREATE TABLE ErrorLogs (id INTEGER PRIMARY KEY, errorId TEXT, errorDesc TEXT, timeStamp REAL)"},
+        {"the mark of another program", "PRAGMA application_id = 7; CREATE TABLE t (x)"},
+    };
+    for (const auto& [what, statements] : databases) {
+        std::filesystem::remove(storeFile());
+        executeOnStore(statements);
+        const std::string before = readFile(storeFile());
+        platform::LogSink::clear();
 
-    XErrorHandler::addErrorWithErrorId("E1", "text");
+        XErrorHandler::addErrorWithErrorId("E1", "text");
 
-    EXPECT_TRUE(systemLogMentions("not an error log store"));
-    executeOnStore("SELECT something FROM ErrorLogs");  // still there, unchanged in shape
+        EXPECT_EQ(readFile(storeFile()), before) << what;
+        EXPECT_TRUE(systemLogMentions("not an error log store")) << what;
+    }
 }
 
 TEST_F(ErrorLogStoreTest, AFailedSaveStoresNothingOfTheContextAndKeepsItsChanges) {
@@ -263,14 +294,14 @@ TEST_F(ErrorLogStoreTest, TheStackIsMadeOnceAndKept) {
     EXPECT_EQ(storedRecords()->front(), (ErrorLogs{"E1", "saved through the database", 5}));
 }
 
-TEST_F(ErrorLogStoreTest, WithoutAModelTheStackStaysEmptyAndSaveDoesNothing) {
+TEST_F(ErrorLogStoreTest, WithoutAHostModelTheStackStandsOnTheLibrarysModel) {
     const auto database = XDatabase::create();
-    EXPECT_FALSE(database->managedObjectContext());
-    EXPECT_FALSE(database->persistentStoreCoordinator());
-    EXPECT_FALSE(database->managedObjectModel());
-    database->saveContext();
-    EXPECT_EQ(systemLines().size(), 1u);  // the missing model is told once
-    EXPECT_FALSE(storedRecords().has_value());
+    EXPECT_EQ(database->managedObjectModel(), XManagedObjectModel::errorLogsModel());
+    EXPECT_TRUE(database->persistentStoreCoordinator());
+    EXPECT_TRUE(database->managedObjectContext());
+    database->saveContext();  // nothing to save
+    EXPECT_TRUE(systemLines().empty());
+    EXPECT_EQ(storedRecords()->size(), 0u);
 }
 
 TEST_F(ErrorLogStoreTest, WritesFromSeveralThreadsAreAllKept) {

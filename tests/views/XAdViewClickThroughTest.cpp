@@ -179,7 +179,10 @@ TEST_F(XAdViewClickThroughServerTest, TheCheckIsAPlainBoundedGetAndATimeOutEndsI
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].url, tapped);
     EXPECT_EQ(asked[0].method, platform::HttpMethod::Get);
-    EXPECT_EQ(asked[0].timeoutInterval, platform::kDefaultTimeoutInterval);
+    // The main thread waits for the check: bounded like the video view's, no body read.
+    EXPECT_EQ(asked[0].timeoutInterval, XAdView::kRedirectCheckTimeout);
+    EXPECT_EQ(XAdView::kRedirectCheckTimeout, 10.0);
+    EXPECT_TRUE(asked[0].discardBody);
     EXPECT_EQ(failure, platform::kURLErrorTimedOut);
     EXPECT_EQ(browserAddress(), tapped);
 }

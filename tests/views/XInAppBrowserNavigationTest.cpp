@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
 #include "platform/services/StoreProductViewController.h"
@@ -206,6 +207,60 @@ TEST_F(XInAppBrowserNavigationTest, OpenOutsideBeforeAnyPageOpensNothing) {
     EXPECT_TRUE(platform::Application::sharedApplication().openedURLs().empty());
 }
 
+// --- Schemes ---
+
+// Only web pages load in the browser: scripts and local files are refused even
+// when something could open them, and any other scheme goes to the host's URL
+// handlers (the browser telling its opener that the app is left).
+TEST_F(XInAppBrowserNavigationTest, OnlyWebPagesLoadOtherSchemesGoToTheHostsHandlers) {
+    auto& application = platform::Application::sharedApplication();
+    for (const char* scheme : {"tel", "myapp", "javascript", "file"}) {
+        application.registerURLSchemeHandler(scheme, [](const platform::Url&) { return true; });
+    }
+    struct Case {
+        const char* link;
+        bool loads;
+        bool opensOutside;
+    };
+    const Case cases[] = {
+        {"http://shop.example/plain", true, false},
+        {kSecondPage, true, false},
+        {"javascript:alert(document.cookie)", false, false},
+        {"file:///etc/passwd", false, false},
+        {"tel:+15551234", false, true},
+        {"myapp://deal/1", false, true},
+        {"sms:+15551234", false, false},  // no handler: logged, nothing else
+        {"data:text/html,<script>1</script>", false, false},
+        {"about:blank", false, false},
+    };
+    for (const Case& c : cases) {
+        openBrowser();
+        showPage(kFirstPage);
+        opener.events.clear();
+        const size_t openedBefore = application.openedURLs().size();
+        platform::LogSink::clear();
+
+        EXPECT_EQ(webView()->navigate(c.link, platform::kWebViewNavigationTypeLinkClicked), c.loads) << c.link;
+        platform::RunLoop::main().drain();
+        EXPECT_EQ(shownURL(), c.loads ? c.link : kFirstPage) << c.link;
+        const Strings all = application.openedURLs();
+        const Strings opened(all.begin() + static_cast<std::ptrdiff_t>(openedBefore), all.end());
+        EXPECT_EQ(opened, c.opensOutside ? Strings{c.link} : Strings{}) << c.link;
+        EXPECT_EQ(opener.events, c.opensOutside ? Strings{"willLeave"} : Strings{}) << c.link;
+        if (!c.loads && !c.opensOutside) {
+            EXPECT_FALSE(systemLines().empty()) << c.link;
+        }
+        root->dismissViewControllerAnimated(false, nullptr);
+        platform::RunLoop::main().drain();
+    }
+}
+
+TEST_F(XInAppBrowserNavigationTest, AScriptURLSetAsTheAddressLoadsNothing) {
+    openBrowser();
+    showPage("javascript:alert(1)");
+    EXPECT_EQ(shownURL(), "");
+}
+
 // --- App Store links ---
 
 TEST_F(XInAppBrowserNavigationTest, StoreLinkOpensTheStoreSheetHalfASecondLaterAndLoadsNothing) {
@@ -262,7 +317,7 @@ TEST_F(XInAppBrowserNavigationTest, StoreLinksAreTheHostsThatEndInAStoreHostName
         {"https://apps.apple.com.shop.example/app/id1", false},
         {"https://shop.example/itunes.apple.com/id1", false},
         {"https://apple.com/app/id1", false},
-        {"about:blank", false},
+        {"http://127.0.0.1/app/id1", false},
     };
     openBrowser();
     for (const StoreHostCase& c : cases) {

@@ -167,6 +167,7 @@ bool HttpLoad::configureEasy(const Url& url, double remainingSeconds) {
     responseFields_.clear();
     headerBytes_ = 0;
     body_.clear();
+    bodyCut_ = false;
 
     HttpHeaders wire = hopHeaders_;
     if (addsStoredCookies_) {
@@ -250,6 +251,10 @@ bool HttpLoad::takeHeaderLine(std::string_view line) {
 }
 
 bool HttpLoad::takeBody(std::string_view data) {
+    if (request_.discardBody) {
+        bodyCut_ = true;
+        return false;
+    }
     if (body_.size() + data.size() > request_.maxBodyBytes) {
         bodyTooLarge_ = true;
         return false;
@@ -259,6 +264,7 @@ bool HttpLoad::takeBody(std::string_view data) {
 }
 
 std::optional<HttpResult> HttpLoad::hopFinished(CURLM* multi, CURLcode code) {
+    if (code == CURLE_WRITE_ERROR && bodyCut_) code = CURLE_OK;
     if (code != CURLE_OK) {
         int64_t urlCode = (bodyTooLarge_ || headersTooLarge_) ? kURLErrorDataLengthExceedsMaximum
                                                               : urlErrorCode(code, easy_);

@@ -84,6 +84,7 @@ private:
     std::string body_;
     bool bodyTooLarge_ = false;
     bool headersTooLarge_ = false;
+    bool bodyCut_ = false;  // the transfer was stopped at the body, as asked
 };
 
 }  // namespace brontalzel::platform

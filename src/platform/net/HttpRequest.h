@@ -41,6 +41,10 @@ struct HttpRequest {
     bool handleCookies = true;
     // The most body bytes accepted after content decoding; more is an error.
     size_t maxBodyBytes = kDefaultMaxBodyBytes;
+    // On: only where the load ends matters. The transfer stops at the first
+    // body byte of each answer and the answer carries an empty body, so an
+    // endless or huge body costs neither time nor memory.
+    bool discardBody = false;
 
     HttpRequest() = default;
     explicit HttpRequest(std::string urlText) : url(std::move(urlText)) {}

@@ -171,6 +171,20 @@ TEST_F(HttpClientTest, HeadersOverTheLimitFailLikeBodiesOverTheCap) {
     }
 }
 
+// A check that only wants to know where a load ends reads no body: one far
+// over the cap ends the load at once, as a success at the final address.
+TEST_F(HttpClientTest, ADiscardedBodyIsNeverRead) {
+    server.answer("/hop", ScriptedAnswer::redirect("/big"));
+    server.answer("/big", ScriptedAnswer::text(std::string(64 * 1024 * 1024, 'b')));
+    HttpRequest request(server.url("/hop"));
+    request.discardBody = true;
+    HttpResult result = load(request);
+    ASSERT_TRUE(result.succeeded());
+    EXPECT_EQ(result.response->statusCode, 200);
+    EXPECT_EQ(result.response->url, server.url("/big"));
+    EXPECT_EQ(result.response->body, "");
+}
+
 TEST_F(HttpClientTest, EmptyBodyIsPresentAndHeadHasNone) {
     server.answer("/empty", ScriptedAnswer::text(""));
 
