@@ -55,24 +55,33 @@ std::vector<std::string> splitLines(std::string_view text) {
     return lines;
 }
 
+// Two stores kept for the whole run (their writer threads too): pointing a
+// store at a folder forgets what it holds and loads the folder's file at
+// next use, as a restart does.
+CookieStorage& storeOf(int which) {
+    static CookieStorage stores[2];
+    static bool clocked = [] {
+        for (auto& store : stores) store.setClock([] { return kNow; });
+        return true;
+    }();
+    (void)clocked;
+    return stores[which];
+}
+
 void storeAndReadBack(std::string_view text) {
     std::vector<std::string> lines = splitLines(text);
     Url url = answerUrl(lines);
-    std::filesystem::remove_all(scratchFolder() / CookieStorage::kFileName);
+    std::filesystem::remove(scratchFolder() / CookieStorage::kFileName);
+    CookieStorage& store = storeOf(0);
+    store.setPersistenceFolder(scratchFolder());
+    store.setCookiesFromHeaders(lines, url);
+    (void)CookieStorage::headerFor(store.cookiesForURL(url));
     std::vector<Cookie> kept;
-    {
-        CookieStorage store;
-        store.setClock([] { return kNow; });
-        store.setPersistenceFolder(scratchFolder());
-        store.setCookiesFromHeaders(lines, url);
-        (void)CookieStorage::headerFor(store.cookiesForURL(url));
-        for (const auto& cookie : store.allCookies()) {
-            if (!cookie.isSessionOnly()) kept.push_back(cookie);
-        }
-        store.flush();
+    for (const auto& cookie : store.allCookies()) {
+        if (!cookie.isSessionOnly()) kept.push_back(cookie);
     }
-    CookieStorage restarted;
-    restarted.setClock([] { return kNow; });
+    store.flush();
+    CookieStorage& restarted = storeOf(1);
     restarted.setPersistenceFolder(scratchFolder());
     if (restarted.allCookies() != kept) __builtin_trap();
 }

@@ -182,7 +182,8 @@ std::vector<Cookie> CookieFile::read() const {
     if (!std::filesystem::is_regular_file(path_, error)) return {};
     auto size = std::filesystem::file_size(path_, error);
     if (error) return {};
-    auto text = readPrefix(path_, kMaxCookieFileBytes);
+    // Never more than the file holds: a small file costs a small buffer.
+    auto text = readPrefix(path_, std::min<std::uintmax_t>(size, kMaxCookieFileBytes));
     if (!text) return {};
     if (size <= kMaxCookieFileBytes) {
         auto json = parseJson(*text);
