@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -137,10 +138,12 @@ HttpClient::~HttpClient() {
 }
 
 void HttpClient::sendAsync(HttpRequest request, HttpCompletion completion, CompletionQueue queue) {
+    applyTimeoutCap(request);
     state_->submit(std::make_unique<HttpLoad>(std::move(request), std::move(completion), queue));
 }
 
 HttpResult HttpClient::sendSync(HttpRequest request) {
+    applyTimeoutCap(request);
     auto waiter = std::make_shared<LoadWaiter>();
     state_->submit(std::make_unique<HttpLoad>(std::move(request), waiter));
     std::unique_lock lock(waiter->mutex);
@@ -149,5 +152,12 @@ HttpResult HttpClient::sendSync(HttpRequest request) {
 }
 
 size_t HttpClient::loadsInFlight() const { return state_->inFlight.load(); }
+
+void HttpClient::setTimeoutCap(double seconds) { timeoutCap_.store(seconds > 0 ? seconds : 0); }
+
+void HttpClient::applyTimeoutCap(HttpRequest& request) const {
+    const double cap = timeoutCap_.load();
+    if (cap > 0) request.timeoutInterval = std::min(request.effectiveTimeout(), cap);
+}
 
 }  // namespace brontalzel::platform

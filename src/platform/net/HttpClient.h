@@ -3,6 +3,7 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -43,10 +44,16 @@ public:
 
     // --- Environment face ---
     size_t loadsInFlight() const;
+    // Tests of misbehaving servers: no load sent from now on waits longer
+    // than `seconds`, whatever time-out its caller chose; 0 lifts the cap.
+    void setTimeoutCap(double seconds);
 
 private:
+    void applyTimeoutCap(HttpRequest& request) const;
+
     struct State;
     std::unique_ptr<State> state_;
+    std::atomic<double> timeoutCap_{0};
 };
 
 }  // namespace brontalzel::platform
