@@ -4,7 +4,16 @@
 
 #include <dlfcn.h>
 
+// The build passes the install layout; a build without it finds only the
+// folder beside the binary and the environment's.
+#ifndef BZ_INSTALLED_RESOURCES_FROM_LIBRARY
+#define BZ_INSTALLED_RESOURCES_FROM_LIBRARY ""
+#endif
+
 namespace brontalzel::platform {
+
+const char* const Bundle::kInstalledResourcesFromLibrary = BZ_INSTALLED_RESOURCES_FROM_LIBRARY;
+
 namespace {
 
 std::filesystem::path environmentPath(const char* name) {
@@ -76,10 +85,20 @@ std::filesystem::path Bundle::defaultPath() const {
         return fromEnvironment;
     }
     if (kind_ == Kind::library) {
-        return folderOfThisBinary() / "BrontalZelSDKResources";
+        return libraryResourcesFor(folderOfThisBinary());
     }
     std::error_code error;
     return std::filesystem::current_path(error);
+}
+
+std::filesystem::path Bundle::libraryResourcesFor(const std::filesystem::path& binaryFolder) {
+    const std::filesystem::path beside = binaryFolder / "BrontalZelSDKResources";
+    std::error_code error;
+    if (std::filesystem::is_directory(beside, error) || kInstalledResourcesFromLibrary[0] == '\0') {
+        return beside;
+    }
+    const std::filesystem::path installed = (binaryFolder / kInstalledResourcesFromLibrary).lexically_normal();
+    return std::filesystem::is_directory(installed, error) ? installed : beside;
 }
 
 std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& name, const std::string& type,

@@ -75,8 +75,25 @@ TEST_F(BundleTest, DefaultsAreBesideTheBinaryAndTheWorkingDirectory) {
     ScopedEnvironment host("BRONTALZEL_HOST_RESOURCES", nullptr);
     Bundle::library().setResourcePath({});
     const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
-    EXPECT_EQ(Bundle::library().resourcePath(), program.parent_path() / "BrontalZelSDKResources");
+    EXPECT_EQ(Bundle::library().resourcePath(), Bundle::libraryResourcesFor(program.parent_path()));
     EXPECT_EQ(Bundle::hostApp().resourcePath(), std::filesystem::current_path());
+}
+
+// An installed library (<prefix>/lib/libBrontalZelSDK.so) finds the installed
+// resources by itself; a folder beside the library still comes first.
+TEST_F(BundleTest, LibraryResourcesBesideTheBinaryElseInstalled) {
+    ASSERT_STRNE(Bundle::kInstalledResourcesFromLibrary, "") << "the build gives no install layout";
+    const std::filesystem::path libraryFolder = temporaryFolder() / "prefix" / "lib";
+    const std::filesystem::path beside = libraryFolder / "BrontalZelSDKResources";
+    const std::filesystem::path installed = (libraryFolder / Bundle::kInstalledResourcesFromLibrary).lexically_normal();
+    std::filesystem::create_directories(libraryFolder);
+    EXPECT_EQ(Bundle::libraryResourcesFor(libraryFolder), beside) << "nothing exists: the first place";
+
+    std::filesystem::create_directories(installed);
+    EXPECT_EQ(Bundle::libraryResourcesFor(libraryFolder), installed);
+
+    std::filesystem::create_directories(beside);
+    EXPECT_EQ(Bundle::libraryResourcesFor(libraryFolder), beside);
 }
 
 }  // namespace
