@@ -7,11 +7,14 @@ namespace brontalzel {
 
 class XAdManager;
 class XAdManagerAdView;
+class XAdView;
 struct XAdManagerDelegate;
 
 // How an ad view makes its ad managers and asks them for ads. The standard
 // seam makes real managers that send real requests; a test puts its own in
-// place to count the loads and answer them.
+// place for a view (setFor) to count the loads and answer them. The seam is
+// kept here, not on the ad view, so the header a host includes names no
+// test face.
 class XAdManagerSeam {
 public:
     virtual ~XAdManagerSeam() = default;
@@ -27,6 +30,12 @@ public:
 
     // The seam every ad view starts with.
     static const std::shared_ptr<XAdManagerSeam>& standard();
+
+    // The seam `adView` uses: the one set for it, else the standard one.
+    static std::shared_ptr<XAdManagerSeam> of(const XAdView& adView);
+    // Puts `seam` in place for `adView`; none restores the standard seam.
+    // Main thread only; nothing is kept once the view is gone.
+    static void setFor(const std::shared_ptr<XAdView>& adView, std::shared_ptr<XAdManagerSeam> seam);
 };
 
 }  // namespace brontalzel

@@ -161,7 +161,7 @@ std::shared_ptr<XAdView> XAdView::create(const platform::Rect& frame) {
 }
 
 XAdView::XAdView(const platform::Rect& frame)
-    : View(frame), adManagerSeam_(XAdManagerSeam::standard()), redirectCheck_(loadSynchronously) {}
+    : View(frame), redirectCheck_(loadSynchronously) {}
 
 void XAdView::setUp() {
     BZ_LOG_SCOPE();
@@ -377,10 +377,6 @@ void XAdView::setMoviePlayerInstance(std::shared_ptr<platform::MoviePlayerContro
     mobileAdSubTypes_ = XMobileAdSubTypePreroll;
 }
 
-void XAdView::setAdManagerSeam(std::shared_ptr<XAdManagerSeam> seam) {
-    adManagerSeam_ = seam ? std::move(seam) : XAdManagerSeam::standard();
-}
-
 void XAdView::setRedirectCheck(RedirectCheck check) {
     redirectCheck_ = check ? std::move(check) : RedirectCheck(loadSynchronously);
 }
@@ -440,7 +436,7 @@ void XAdView::loadWithDomainName(const std::optional<std::string>& domainName,
 // The previous manager goes; one that is still inside a call of its own
 // keeps itself alive until it returns.
 void XAdView::makeAdManager() {
-    adManager_ = adManagerSeam_->makeAdManager(sharedAdView(), adManagerDelegate_);
+    adManager_ = XAdManagerSeam::of(*this)->makeAdManager(sharedAdView(), adManagerDelegate_);
     if (!adManager_) return;
     adManager_->setSlotConfiguration(slotConfiguration_);
     if (moviePlayerInstance_) adManager_->setMoviePlayerInstance(moviePlayerInstance_);
@@ -463,7 +459,7 @@ void XAdView::loadAd() {
     // After a teardown there is no manager: only a load call brings one.
     const std::shared_ptr<XAdManager> manager = adManager_;
     if (!manager) return;
-    adManagerSeam_->loadAd(*manager, gDomainName_, gPageName_, gAdPosition_, gKeywords_, gQueryString_);
+    XAdManagerSeam::of(*this)->loadAd(*manager, gDomainName_, gPageName_, gAdPosition_, gKeywords_, gQueryString_);
     BZ_DEBUG_LOG("\n\nMobileSubTypes: %d, MobileAdTypes: %d", static_cast<int>(mobileAdSubTypes_),
                  static_cast<int>(mobileAdTypes_));
     stopObservingInternetAccess();

@@ -45,7 +45,6 @@ struct StoreProductViewControllerDelegate;
 
 enum class XAdErrorMessage;
 class XAdManager;
-class XAdManagerSeam;
 class XExpandedViewController;
 class XInAppBrowser;
 class XMRAIDEventEmitter;
@@ -349,8 +348,6 @@ public:
     bool mediatedAdDidFailToLoad() const { return mediatedAdDidFailToLoad_; }
 
     // --- Environment face ---
-    // Where the view's ad managers come from; the standard seam unless set.
-    void setAdManagerSeam(std::shared_ptr<XAdManagerSeam> seam);
     // How a click-through learns where its address ends up: a synchronous
     // load, the shared HTTP client's unless set (an empty one restores it).
     // The request carries kRedirectCheckTimeout and asks for no body.
@@ -420,7 +417,6 @@ private:
     std::shared_ptr<platform::Timer> adRefreshTimer_;
     std::shared_ptr<XAdManager> adManager_;
     std::shared_ptr<XAdManagerDelegate> adManagerDelegate_;
-    std::shared_ptr<XAdManagerSeam> adManagerSeam_;
     std::optional<platform::Color> userColor_;
     platform::Rect defaultFrame_;
     std::shared_ptr<XInAppBrowser> appBrowser_;

@@ -95,7 +95,7 @@ protected:
 
     std::shared_ptr<XAdView> makeAdView() {
         auto view = XAdView::create(platform::Rect(0, 0, 320, 50));
-        view->setAdManagerSeam(seam);
+        XAdManagerSeam::setFor(view, seam);
         view->setDelegate(host.protocol());
         return view;
     }

@@ -129,7 +129,7 @@ protected:
         interstitialHost.expected = controller.get();
         controller->setDelegate(interstitialHost.protocol());
         controller->view();
-        controller->xadView()->setAdManagerSeam(seam);
+        XAdManagerSeam::setFor(controller->xadView(), seam);
     }
     void TearDown() override {
         if (orientationObserver) platform::NotificationCenter::defaultCenter().removeToken(orientationObserver);

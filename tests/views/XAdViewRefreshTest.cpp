@@ -186,7 +186,7 @@ TEST_F(XAdViewRefreshTest, ALoadThatFailsInsideTheFireDoesNotFireAgain) {
 TEST_F(XAdViewRefreshTest, AnOfflineBannerRetriesOncePerInterval) {
     platform::Reachability::forceStatus(platform::ReachabilityStatus::NotReachable);
     platform::RunLoop::main().drain();  // a change the forcing made is heard before the view follows changes
-    adView->setAdManagerSeam(nullptr);
+    XAdManagerSeam::setFor(adView, nullptr);
     load();
     ASSERT_EQ(host.failures.size(), 1u);
     ASSERT_TRUE(host.failures[0].has_value());
