@@ -37,7 +37,7 @@ protected:
         platform::CookieStorage::shared().reset();
         platform::Reachability::forceStatus(platform::ReachabilityStatus::ReachableViaLocalNetwork);
         platform::EventStore::reset();
-        adView->setAdManagerSeam(XAdManagerSeam::standard());
+        XAdManagerSeam::setFor(adView, nullptr);  // the standard seam: real managers
         adView->setDelegate(protocol);
         protocol->xAdViewDidLoad = [this](XAdView*) { loaded = true; };
     }
