@@ -82,17 +82,14 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-// The platform types the headers above hand to a host or take from it (the
-// rendered ad's web view, the slot's background image, the ad view's parts),
-// so a host can use every type it is given.
+// The platform types the headers here hand to a host or take from it (the
+// ad view's parts), so a host can use every type it is given; the rendered
+// ad's web view and the slot's background image come with the faces below.
 #include "platform/foundation/Timer.h"
 #include "platform/media/MoviePlayerViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/WebView.h"
 
 // The environment's faces: what a host shell, a test or the demo drives in
 // the user's place on this headless platform (taps, pages, the store sheet,
