@@ -97,7 +97,7 @@ protected:
         platform::MoviePlayerController::registerMedia(at("/ad.mp4"), kAdDuration);
         makeHostPlayer();
         slot = XAdSlotConfiguration::create();
-        adView->setAdManagerSeam(XAdManagerSeam::standard());
+        XAdManagerSeam::setFor(adView, nullptr);  // the standard seam: real managers
         adView->setSlotConfiguration(slot);
         adView->setDelegate(videoHost.protocol);
         answerWith(inlineDocument());
@@ -398,7 +398,7 @@ TEST_F(XAdViewVideoSequenceTest, EveryTrackingEventOnceAtItsMoment) {
     for (const Sequence& row : sequences()) {
         SCOPED_TRACE(row.name);
         replaceAdView();
-        adView->setAdManagerSeam(XAdManagerSeam::standard());
+        XAdManagerSeam::setFor(adView, nullptr);  // the standard seam: real managers
         adView->setSlotConfiguration(slot = XAdSlotConfiguration::create());
         adView->setDelegate(videoHost.protocol);
         makeHostPlayer();
