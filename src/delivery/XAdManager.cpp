@@ -67,7 +67,10 @@ size_t countOccurrencesIgnoringCase(std::string_view text, std::string_view part
         const size_t found =
             first == firstUpper ? text.find(first, at) : text.find_first_of(std::string_view(both, 2), at);
         if (found == std::string_view::npos || found + part.size() > text.size()) break;
-        if (platform::equalsIgnoreCase(text.substr(found, part.size()), part)) {
+        // Most candidates differ at once: the second character decides them.
+        const bool secondMatches =
+            part.size() < 2 || std::tolower(static_cast<unsigned char>(text[found + 1])) == part[1];
+        if (secondMatches && platform::equalsIgnoreCase(text.substr(found, part.size()), part)) {
             ++count;
             at = found + part.size();
         } else {

@@ -348,11 +348,26 @@ std::string XWebViewAgent::HTMLFromMRAIDScript(const std::string& html) {
     return kPagePrefix + html + kPageSuffix;
 }
 
+namespace {
+
+// The script's file URL; every ad names the same script, so the last one is
+// kept. Main thread only.
+std::string scriptURLText(const std::string& scriptPath) {
+    static std::string lastPath;
+    static std::string lastURL;
+    if (lastURL.empty() || lastPath != scriptPath) {
+        lastURL = platform::Url::fileUrl(scriptPath).absoluteString();
+        lastPath = scriptPath;
+    }
+    return lastURL;
+}
+
+}  // namespace
+
 // Built in one piece: a creative can be large, and every copy or insertion
 // into it would move all of it again.
 std::string XWebViewAgent::HTMLWithJavaScriptBridge(const std::string& html, const std::string& scriptPath) {
-    const std::string element =
-        "<script src=\"" + platform::Url::fileUrl(scriptPath).absoluteString() + "\"></script>";
+    const std::string element = "<script src=\"" + scriptURLText(scriptPath) + "\"></script>";
     const size_t headLength = std::char_traits<char>::length(kHeadTag);
     std::string page;
     if (isMRAIDScriptWrappedInHTML(html)) {

@@ -313,6 +313,8 @@ LoopbackServer::LoopbackServer() : state_(std::make_unique<State>()) {
     // Idle keep-alive connections hold a thread each; leave room for many loads at once.
     state->server.new_task_queue = [] { return new httplib::ThreadPool(48); };
     state->server.set_keep_alive_timeout(1);
+    // A client keeps its connection for many requests, as a real ad server lets it.
+    state->server.set_keep_alive_max_count(10000);
     // Without it every answer on a reused connection waits for the peer's delayed ACK.
     state->server.set_tcp_nodelay(true);
     state->port = state->server.bind_to_any_port("127.0.0.1");

@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <memory>
-
 #include <simdjson.h>
 
 namespace brontalzel::platform {
@@ -121,29 +119,14 @@ bool convert(simdjson::dom::element element, nlohmann::json& out) {
     return false;
 }
 
-// Texts up to this size are read by a reader each thread keeps; a larger one
-// gets a reader of its own, so that its buffers do not stay behind.
-constexpr size_t kKeptReaderCapacity = 64 * 1024;
-
-std::unique_ptr<simdjson::dom::parser> makeReader(size_t capacity) {
-    auto reader = std::make_unique<simdjson::dom::parser>();
-    if (reader->allocate(capacity, kMaxNesting) != simdjson::SUCCESS) return nullptr;
-    return reader;
-}
-
 // The fast reader (SIMD, about twenty times the careful one on long texts).
-// None when it refuses the text or might read it differently.
+// None when it refuses the text or might read it differently. Each text gets
+// a reader sized to it, so no buffer of a large answer stays behind.
 std::optional<nlohmann::json> parseFast(std::string_view text) {
-    thread_local std::unique_ptr<simdjson::dom::parser> keptReader = makeReader(kKeptReaderCapacity);
-    std::unique_ptr<simdjson::dom::parser> ownReader;
-    simdjson::dom::parser* reader = keptReader.get();
-    if (text.size() > kKeptReaderCapacity) {
-        ownReader = makeReader(text.size());
-        reader = ownReader.get();
-    }
-    if (!reader) return std::nullopt;
+    simdjson::dom::parser reader;
+    if (reader.allocate(text.size(), kMaxNesting) != simdjson::SUCCESS) return std::nullopt;
     simdjson::dom::element root;
-    if (reader->parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
+    if (reader.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
     nlohmann::json value;
     if (!convert(root, value)) return std::nullopt;
     return value;

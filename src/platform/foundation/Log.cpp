@@ -34,15 +34,20 @@ std::string formatLogMessage(const char* format, std::va_list arguments) {
     if (format == nullptr) {
         return {};
     }
-    std::va_list measuring;
-    va_copy(measuring, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
+    // One pass into the stack for the usual short text; a second one only
+    // for a longer text.
+    char buffer[512];
+    std::va_list writing;
+    va_copy(writing, arguments);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, writing);
+    va_end(writing);
     if (length <= 0) {
         return {};
     }
+    if (static_cast<size_t>(length) < sizeof buffer) {
+        return std::string(buffer, static_cast<size_t>(length));
+    }
     std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::va_list writing;
     va_copy(writing, arguments);
     std::vsnprintf(text.data(), text.size(), format, writing);
     va_end(writing);

@@ -1,5 +1,7 @@
 #include "platform/foundation/Text.h"
 
+#include "platform/foundation/Log.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -197,16 +199,7 @@ std::string formatC(const char* format, ...) {
     locale_t previous = uselocale(cLocale());
     va_list arguments;
     va_start(arguments, format);
-    va_list copy;
-    va_copy(copy, arguments);
-    int needed = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string result;
-    if (needed > 0) {
-        result.resize(static_cast<size_t>(needed) + 1);
-        std::vsnprintf(result.data(), result.size(), format, arguments);
-        result.resize(static_cast<size_t>(needed));
-    }
+    std::string result = formatLogMessage(format, arguments);
     va_end(arguments);
     uselocale(previous);
     return result;
