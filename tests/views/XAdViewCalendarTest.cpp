@@ -250,7 +250,9 @@ TEST_F(XAdViewCalendarTest, TheEventFromTheAdToTheCalendar) {
         }
 
         ASSERT_EQ(offers.size(), c.asked ? 1u : 0u);
-        if (c.asked) EXPECT_EQ(offers[0].actionType, XClickToActionTypeCalendar);
+        if (c.asked) {
+            EXPECT_EQ(offers[0].actionType, XClickToActionTypeCalendar);
+        }
         const auto [where, editor] = editorOnScreen();
         EXPECT_EQ(where, c.presenter);
         if (editor) {
@@ -273,7 +275,9 @@ TEST_F(XAdViewCalendarTest, TheEventFromTheAdToTheCalendar) {
         }
         EXPECT_EQ(pageErrors(), c.pageErrors);
         ASSERT_EQ(EventStore::savedEvents().size(), c.saved);
-        if (c.saved) EXPECT_EQ(EventStore::savedEvents()[0], c.shown);
+        if (c.saved) {
+            EXPECT_EQ(EventStore::savedEvents()[0], c.shown);
+        }
     }
 }
 
