@@ -11,11 +11,11 @@
 #include "delivery/XAdSlotConfiguration.h"
 #include "delivery/XAdTracker.h"
 #include "delivery/XAppStoreHostNames.h"
+#include "delivery/XAppStoreItem.h"
 #include "delivery/XBundleManager.h"
 #include "delivery/XMobileAdSubType.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Regex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UrlEscape.h"
@@ -48,8 +48,6 @@ constexpr const char* kFirstStoreSheetSystemVersion = "6";
 // The one system whose status bar the browser has to hide by hand.
 constexpr const char* kStatusBarSystemVersion = "7.0";
 // "/id" (three bytes in any case) and the digits after it.
-constexpr const char* kAppStoreItemPattern = R"(\/id\d*)";
-constexpr size_t kAppStoreItemPrefixLength = 3;
 
 constexpr double kCountdownWidth = 60;
 constexpr double kCountdownHeight = 40;
@@ -138,14 +136,6 @@ bool isAppStoreHost(const std::optional<std::string>& host) {
 }
 
 // The item number after "/id" (0 when no digit follows); none without "/id".
-std::optional<int64_t> appStoreItem(std::string_view urlText) {
-    static const auto pattern = platform::Regex::compile(kAppStoreItemPattern, true);
-    const auto match = pattern ? pattern->firstMatch(urlText) : std::nullopt;
-    if (!match) return std::nullopt;
-    return platform::integerValue(
-        urlText.substr(match->offset + kAppStoreItemPrefixLength, match->length - kAppStoreItemPrefixLength));
-}
-
 bool systemVersionIs(const char* version) {
     return platform::Device::compareVersions(platform::Device::currentDevice().systemVersion(), version) == 0;
 }
@@ -594,7 +584,9 @@ void XVASTVideoView::openUrlInBrowser(const std::optional<platform::Url>& url) {
     if (!appBrowser_ && inAppBrowserOpener_) appBrowser_ = inAppBrowserOpener_(inAppBrowserDelegate_);
     const ViewControllerPtr presenter = presentingController();
     if (!opensInAppBrowser()) {
-        if (platform::Application::sharedApplication().canOpenURL(*url)) leaveApplicationWith(*url);
+        if (platform::Application::sharedApplication().canOpenURLReportingMissingHandler(*url)) {
+            leaveApplicationWith(*url);
+        }
         return;
     }
     openInApp(*url, presenter);
@@ -627,7 +619,7 @@ void XVASTVideoView::openInApp(const platform::Url& url, const ViewControllerPtr
 // True when the store sheet takes the click.
 bool XVASTVideoView::showStoreSheetFor(const platform::Url& finalURL, const ViewControllerPtr& presenter) {
     if (!isAppStoreHost(finalURL.host()) || !storeSheetAvailable()) return false;
-    const auto item = appStoreItem(finalURL.absoluteString());
+    const auto item = XAppStoreItemIdentifier(finalURL.absoluteString());
     if (!item) {
         platform::systemLog("ZelSDK: %s error: couldn't locate id.", finalURL.host().value_or("(null)").c_str());
         return false;

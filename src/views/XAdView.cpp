@@ -10,6 +10,7 @@
 #include "delivery/XAdManager.h"
 #include "delivery/XAdManagerDelegate.h"
 #include "delivery/XAdSlotConfiguration.h"
+#include "delivery/XAppStoreItem.h"
 #include "delivery/XGlobalConfiguration.h"
 #include "delivery/XNetworkManager.h"
 #include "delivery/XViewFunctions.h"
@@ -193,6 +194,10 @@ void XAdView::makeProtocolObjects() {
     makeComposeDelegates();
     makeEventEditDelegate();
     storeSheetDelegate_ = std::make_shared<platform::StoreProductViewControllerDelegate>();
+    storeSheetDelegate_->productViewControllerDidFinish =
+        [weak](const std::shared_ptr<platform::StoreProductViewController>& sheet) {
+            if (const auto self = weak.lock()) self->productViewControllerDidFinish(sheet);
+        };
 }
 
 // The managers hear the view through an object that holds it weakly and keeps
@@ -1414,7 +1419,7 @@ void XAdView::openUrlInBrowser(const std::optional<platform::Url>& url) {
 
 void XAdView::openOutsideApplication(const platform::Url& url) {
     platform::Application& application = platform::Application::sharedApplication();
-    if (!application.canOpenURL(url)) return;
+    if (!application.canOpenURLReportingMissingHandler(url)) return;
     application.openURL(url);
     BZ_DEBUG_LOG("\n\nOpen URL in app browser");
     tellHost(&XAdViewDelegate::xAdViewWillLeaveApplication);
@@ -1437,7 +1442,7 @@ bool XAdView::openedInStoreSheet(const platform::Url& url, const std::shared_ptr
     if (!host || !isAppStoreHostName(*host) || !systemVersionAtLeast("6")) return false;
 
     const std::shared_ptr<platform::StoreProductViewController> sheet = platform::StoreProductViewController::create();
-    const std::optional<int64_t> item = XInAppBrowser::appStoreItemIdentifier(finalText);
+    const std::optional<int64_t> item = XAppStoreItemIdentifier(finalText);
     if (!item) {
         platform::systemLog("ZelSDK: %s error: couldn't locate id.", host->c_str());
         return false;
@@ -1486,6 +1491,11 @@ void XAdView::presentInAppBrowserWithViewController(const std::shared_ptr<platfo
 void XAdView::loadAfterADelayWithData(const std::vector<std::shared_ptr<platform::ViewController>>& data) {
     if (data.size() < 2 || !data[0] || !data[1]) return;
     data[0]->presentViewController(data[1], true, nullptr);
+}
+
+void XAdView::productViewControllerDidFinish(const std::shared_ptr<platform::StoreProductViewController>& sheet) {
+    BZ_LOG_SCOPE();
+    if (sheet) sheet->dismissViewControllerAnimated(true, nullptr);
 }
 
 std::shared_ptr<platform::ViewController> XAdView::getRootViewController() const {

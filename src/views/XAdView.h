@@ -40,6 +40,7 @@ class ViewController;
 class WebView;
 class Window;
 struct Notification;
+class StoreProductViewController;
 struct StoreProductViewControllerDelegate;
 }  // namespace platform
 
@@ -213,6 +214,8 @@ public:
     // Element 0 presents element 1 (the store sheet), animated; anything
     // else does nothing.
     void loadAfterADelayWithData(const std::vector<std::shared_ptr<platform::ViewController>>& data);
+    // The user's Done on the store sheet: the sheet is dismissed, animated.
+    void productViewControllerDidFinish(const std::shared_ptr<platform::StoreProductViewController>& sheet);
     // The root controller of the view's window, else of the first window,
     // else of the key window; none when all three have none.
     std::shared_ptr<platform::ViewController> getRootViewController() const;

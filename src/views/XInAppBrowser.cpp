@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "delivery/ExtendNSLog.h"
+#include "delivery/XAppStoreItem.h"
 #include "delivery/XGlobalConfiguration.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Regex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/services/StoreProductViewController.h"
@@ -381,21 +381,13 @@ void XInAppBrowser::handOverToURLHandlers(const platform::Url& url) {
 
 // --- App Store links ---
 
-std::optional<int64_t> XInAppBrowser::appStoreItemIdentifier(std::string_view urlText) {
-    static const auto pattern = platform::Regex::compile(R"(\/id\d*)", true);
-    const auto match = pattern ? pattern->firstMatch(urlText) : std::nullopt;
-    if (!match) return std::nullopt;
-    // The match is "/id" (three bytes in any case) and its digits.
-    return platform::integerValue(urlText.substr(match->offset + 3, match->length - 3));
-}
-
 void XInAppBrowser::openAppStoreLink(const platform::Url& url) {
     const auto keepAlive = sharedBrowser();
     if (!storeSheetAvailable()) {
         leaveApplicationWith(url);
         return;
     }
-    const auto item = appStoreItemIdentifier(url.absoluteString());
+    const auto item = XAppStoreItemIdentifier(url.absoluteString());
     if (!item) {
         platform::systemLog("ZelSDK: %s error: couldn't locate id.", url.host().value_or("(null)").c_str());
         return;

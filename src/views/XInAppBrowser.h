@@ -102,10 +102,6 @@ public:
     // Element 0 presents element 1, animated; anything else does nothing.
     void loadAfterADelayWithData(const std::vector<std::shared_ptr<platform::ViewController>>& data);
 
-    // The item number of an App Store link: the digits after the first "/id"
-    // (any case), 0 when none follow; none when the text has no "/id".
-    static std::optional<int64_t> appStoreItemIdentifier(std::string_view urlText);
-
     // --- View controller hooks ---
     void viewDidLoad() override;
     bool shouldAutorotateToInterfaceOrientation(int orientation) override;

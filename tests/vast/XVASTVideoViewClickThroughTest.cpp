@@ -379,8 +379,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "https://itunes.apple.com/app/id42",
                   42,
                   {"prerollDidFinishWithPlayer"}},
-        StoreCase{"NoDigitsAskForItemZero", 4, false, "https://itunes.apple.com/app/idzel", 0,
-                  {"vastVideoViewDidResume:4"}}),
+        // A name beginning with "id" before the item's own "/id".
+        StoreCase{"ItemAfterANameBeginningWithId", 4, false, "https://apps.apple.com/us/app/idle-heroes/id1234567",
+                  1234567, {"vastVideoViewDidResume:4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BrowserInsteadCase {
@@ -419,6 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, XVASTVideoViewNotTheSheetTest,
     ::testing::Values(
         BrowserInsteadCase{"AppStoreWithoutId", "7.1", "https://itunes.apple.com/us/genre/games",
+                           "ZelSDK: itunes.apple.com error: couldn't locate id."},
+        BrowserInsteadCase{"IdWithoutDigits", "7.1", "https://itunes.apple.com/app/idzel",
                            "ZelSDK: itunes.apple.com error: couldn't locate id."},
         BrowserInsteadCase{"SystemBeforeSix", "5.1", "https://itunes.apple.com/app/id12345", nullptr},
         BrowserInsteadCase{"SubdomainIsNotTheStore", "7.1", "https://www.itunes.apple.com/app/id12345", nullptr},

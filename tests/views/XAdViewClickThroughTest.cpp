@@ -8,6 +8,7 @@
 
 #include "delivery/XAdSlotConfiguration.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
 #include "platform/net/HttpClient.h"
@@ -99,12 +100,31 @@ TEST_F(XAdViewClickThroughTest, ByDefaultTheAddressOpensOutsideTheAppAndTheHostH
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
-TEST_F(XAdViewClickThroughTest, AnAddressTheSystemCannotOpenOrNoAddressIsIgnoredSilently) {
+// Nothing opens and the host hears nothing, but the system log says once per
+// scheme what is missing and how to register it.
+TEST_F(XAdViewClickThroughTest, AnAddressNoHandlerOpensIsNamedOnceInTheSystemLog) {
+    const auto linesNaming = [](const std::string& scheme) {
+        size_t count = 0;
+        for (const auto& line : platform::LogSink::systemLines()) {
+            if (line.find("No handler opens \"" + scheme + "\"") != std::string::npos &&
+                line.find("registerURLSchemeHandler(\"" + scheme + "\"") != std::string::npos) {
+                ++count;
+            }
+        }
+        return count;
+    };
     adView->openUrlInBrowser(url("ftp://files.example/ad"));
+    adView->openUrlInBrowser(url("ftp://files.example/other"));
     adView->openUrlInBrowser(std::nullopt);
     EXPECT_TRUE(Application::sharedApplication().openedURLs().empty());
     EXPECT_TRUE(host.events.empty());
     EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(linesNaming("ftp"), 1u);
+
+    Application::sharedApplication().registerURLSchemeHandler("https", nullptr);
+    adView->openUrlInBrowser(url("https://ads.example/landing"));
+    EXPECT_EQ(linesNaming("https"), 1u);
+    EXPECT_EQ(linesNaming("http"), 0u) << "http has its handler";
 }
 
 TEST_F(XAdViewClickThroughTest, EachClickThroughMakesANewBrowserReportingToTheView) {
@@ -200,7 +220,9 @@ TEST_F(XAdViewClickThroughTest, AnAddressEndingOnTheAppStoreWithAProductOpensThe
     const EndingCase cases[] = {
         {"store", endingOn("https://itunes.apple.com/us/app/game/id12345?mt=8"), "7.1", 12345},
         {"other store host, id in capitals", endingOn("https://apps.apple.com/app/ID777"), "7.1", 777},
-        {"an id without digits", endingOn("https://itunes.apple.com/app/id"), "7.1", 0},
+        {"a name beginning with id first", endingOn("https://apps.apple.com/app/idle-heroes/id1234567"), "7.1",
+         1234567},
+        {"an id without digits", endingOn("https://itunes.apple.com/app/id"), "7.1", std::nullopt},
         {"no id", endingOn("https://itunes.apple.com/us/app/game"), "7.1", std::nullopt},
         {"host in capitals", endingOn("https://ITUNES.apple.com/app/id1"), "7.1", std::nullopt},
         {"another host", endingOn("https://example.com/app/id12345"), "7.1", std::nullopt},
@@ -227,6 +249,10 @@ TEST_F(XAdViewClickThroughTest, AnAddressEndingOnTheAppStoreWithAProductOpensThe
             EXPECT_NE(sheet->delegate(), nullptr);
             EXPECT_TRUE(logged("AppId: " + std::to_string(*c.product)));
             EXPECT_TRUE(host.events.empty()) << "the browser is not shown";
+            sheet->finish();  // the user's Done
+            platform::RunLoop::main().drain();
+            EXPECT_EQ(root->presentedViewController(), nullptr) << "Done closes the sheet";
+            continue;
         } else {
             EXPECT_EQ(browserAddress(), tapped);
             EXPECT_EQ(host.events, Strings{"willOpenInInAppBrowser"});

@@ -352,27 +352,6 @@ TEST_F(XInAppBrowserNavigationTest, BeforeSystemSixAStoreLinkLeavesTheApplicatio
     EXPECT_EQ(shownURL(), kFirstPage);
 }
 
-struct ItemCase {
-    const char* text;
-    std::optional<int64_t> item;
-};
-
-TEST(XInAppBrowserItemTest, ItemNumberIsTheDigitsAfterTheFirstId) {
-    const std::vector<ItemCase> cases = {
-        {"https://itunes.apple.com/us/app/game/id12345?mt=8", 12345},
-        {"https://apps.apple.com/app/ID77x", 77},
-        {"https://apps.apple.com/app/Id9/id8", 9},
-        {"https://apps.apple.com/app/idea", 0},
-        {"https://apps.apple.com/app/id", 0},
-        {"https://apps.apple.com/app/game", std::nullopt},
-        {"https://apps.apple.com/id99999999999999999999999", INT64_MAX},
-    };
-    for (const ItemCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(XInAppBrowser::appStoreItemIdentifier(c.text), c.item);
-    }
-}
-
 TEST_F(XInAppBrowserNavigationTest, StoreSheetPresentationIsDroppedWithTheBrowser) {
     openBrowser();
     showPage(kFirstPage);

@@ -73,6 +73,17 @@ Rect Application::statusBarFrame() const {
 
 bool Application::canOpenURL(const Url& url) const { return urlHandlers_.count(url.scheme()) != 0; }
 
+bool Application::canOpenURLReportingMissingHandler(const Url& url) {
+    if (canOpenURL(url)) return true;
+    const std::string scheme = url.scheme();
+    if (schemesReportedWithoutHandler_.insert(scheme).second) {
+        systemLog("No handler opens \"%s\" URLs outside the app, so %s was not opened. Register one with "
+                  "Application::sharedApplication().registerURLSchemeHandler(\"%s\", handler).",
+                  scheme.c_str(), url.absoluteString().c_str(), scheme.c_str());
+    }
+    return false;
+}
+
 bool Application::openURL(const Url& url) {
     auto it = urlHandlers_.find(url.scheme());
     if (it == urlHandlers_.end()) return false;
@@ -223,6 +234,7 @@ void Application::reset() {
     supportedOrientations_ = kInterfaceOrientationMaskAll;
     urlHandlers_.clear();
     openedURLs_.clear();
+    schemesReportedWithoutHandler_.clear();
     backgroundTasks_.clear();
     nextTask_ = 1;
     std::lock_guard lock(systemMutex_);

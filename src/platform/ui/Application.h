@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ public:
     // URLs outside the app go to the handler registered for their scheme; never a shell.
     bool canOpenURL(const Url& url) const;
     bool openURL(const Url& url);
+    // canOpenURL for a URL the user asked to open (an ad's click-through):
+    // the first time a scheme finds no handler, one line in the system log
+    // names it and says how the host registers one, so a tap that does
+    // nothing is never silent.
+    bool canOpenURLReportingMissingHandler(const Url& url);
 
     BackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
     void endBackgroundTask(BackgroundTaskIdentifier identifier);
@@ -141,6 +147,7 @@ private:
     unsigned supportedOrientations_ = kInterfaceOrientationMaskAll;
     std::map<std::string, URLHandler> urlHandlers_;
     std::vector<std::string> openedURLs_;
+    std::set<std::string> schemesReportedWithoutHandler_;
     std::map<BackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
     BackgroundTaskIdentifier nextTask_ = 1;
     mutable std::mutex systemMutex_;
