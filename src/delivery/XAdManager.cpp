@@ -358,6 +358,8 @@ void XAdManager::closeResponse(const std::shared_ptr<XAdInfo>& adInfo) {
         !reportedRedirectEmptyAd_) {
         reportRedirectEmptyAd();
     }
+    // An impression counts an ad shown: a redirect that showed nothing fires none.
+    if (reportedRedirectEmptyAd_) return;
     if (isUseCaseHandled_ && !isWaitingForCompletion_ && !isMediationUseCase_) {
         platform::systemLog("\n\nAd is displayed successfully");
         if (!adInfo) {

@@ -39,7 +39,9 @@
 #include "platform/ui/Window.h"
 #include "richmedia/XMRAIDEventEmitter.h"
 #include "richmedia/XWebViewAgent.h"
+#include "views/XAdInterstitialViewController.h"
 #include "views/XAdManagerSeam.h"
+#include "views/XMRAIDBannerView.h"
 #include "views/XExpandedViewController.h"
 #include "views/XExpandedViewControllerDelegate.h"
 #include "views/XInAppBrowser.h"
@@ -642,7 +644,7 @@ void XAdView::onDeviceScreenLock() {
     BZ_DEBUG_LOG("\n\nisVastAd: %d", !isMRAID());
     if (!isMRAID()) return;
 
-    if (firstSubviewOfKind<XWebViewAgent>()) {
+    if (firstSubviewOfKind<XWebViewAgent>() || firstSubviewOfKind<XMRAIDBannerView>()) {
         const XMRAIDState state = emitterState();
         BZ_DEBUG_LOG("\n\nEventEmitterState: %d", static_cast<int>(state));
         if (isExpandedOrResized(state) && appBrowser_) {
@@ -1515,9 +1517,10 @@ std::shared_ptr<platform::ViewController> XAdView::getRootViewController() const
 
 // Only the interstitial controller builds a view of the interstitial type,
 // for itself: such a view's owning controller is that controller.
+// The owning controller when it is an interstitial controller; a view of ad
+// type 1 that a host placed in a controller of its own leaves it alone.
 std::shared_ptr<platform::ViewController> XAdView::hostingInterstitialController() const {
-    if (mobileAdTypes_ != XMobileAdTypeInterstitial) return nullptr;
-    return currentViewController();
+    return std::dynamic_pointer_cast<XAdInterstitialViewController>(currentViewController());
 }
 
 // --- Teardown ---

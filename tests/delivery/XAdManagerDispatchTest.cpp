@@ -188,8 +188,9 @@ const std::vector<DispatchCase>& dispatchCases() {
          .impression = true},
         {.name = "Status302HtmlBody", .status = 302, .mimeType = "text/html", .content = "<p>body</p>",
          .handOffs = {"html <p>body</p>"}, .viewEvents = withSubType(7, kAfterRedirectSubType), .refresh = true},
+        // A redirect that shows nothing is reported empty and fires no impression.
         {.name = "Status302EmptyBodyIsEmpty", .status = 302, .mimeType = "text/html", .content = "",
-         .reports = {"empty"}, .impression = true},
+         .reports = {"empty"}},
         {.name = "Status302EmptyBodyWithoutEmptyOperationFails",
          .status = 302,
          .mimeType = "text/html",
@@ -222,9 +223,9 @@ const std::vector<DispatchCase>& dispatchCases() {
         {.name = "RedirectedHtml", .mimeType = "text/html", .content = "<p>t</p>", .redirected = true,
          .handOffs = {"html <p>t</p>"}, .viewEvents = withSubType(7, kAfterRedirectSubType), .refresh = true},
         {.name = "RedirectedEmptyHtmlIsEmpty", .mimeType = "text/html", .content = "", .redirected = true,
-         .reports = {"empty"}, .impression = true},
+         .reports = {"empty"}},
         {.name = "RedirectedUnknownMimeIsEmpty", .mimeType = "application/pdf", .content = "%PDF",
-         .redirected = true, .reports = {"empty"}, .impression = true},
+         .redirected = true, .reports = {"empty"}},
         {.name = "RedirectedWithoutMimeIsClassified",
          .adType = "text/html",
          .text = "<p>j</p>",
@@ -344,7 +345,7 @@ TEST_F(XAdManagerDispatchTest, SystemLogTellsTheRoadOfEachAnswer) {
 
     dispatch(record(std::nullopt, 302, "text/plain", ""));
     EXPECT_EQ(systemLines(), (Strings{"Received async response from server", "\n\nRequest is redirected",
-                                      "\n\nRedirect: Empty Ad", "\n\nAd is displayed successfully"}));
+                                      "\n\nRedirect: Empty Ad"}));
     platform::LogSink::clear();
 
     view_->slot->instreamHTMLAd = true;

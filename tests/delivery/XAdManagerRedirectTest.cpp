@@ -98,6 +98,7 @@ TEST_F(XAdManagerRedirectTest, TargetWithNothingToShowIsAnEmptyAd) {
     const Case cases[] = {
         {"EmptyText", withType("", "text/html")},
         {"UnknownType", withType("%PDF-1.4", "application/pdf")},
+        {"Json", withType(R"({"Ad":[]})", "application/json")},
         {"NoType", withType("", "")},
     };
     for (const Case& c : cases) {
@@ -109,8 +110,8 @@ TEST_F(XAdManagerRedirectTest, TargetWithNothingToShowIsAnEmptyAd) {
         ASSERT_TRUE(waitForOutcome());
         EXPECT_EQ(delegate_->reports, Strings{"empty"});
         EXPECT_TRUE(renderer_->handOffs.empty());
-        // An answer reported as empty counts as handled: the load's impression fires.
-        EXPECT_EQ(impressionsFired(), 1u);
+        // Nothing was shown, so the first answer's impression does not fire.
+        EXPECT_EQ(impressionsFired(), 0u);
     }
 }
 

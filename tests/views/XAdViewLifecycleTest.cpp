@@ -17,6 +17,8 @@
 #include "richmedia/XMRAIDEventEmitter.h"
 #include "richmedia/XWebViewAgent.h"
 #include "views/ViewsTest.h"
+#include "views/XAdInterstitialViewController.h"
+#include "views/XMRAIDBannerView.h"
 #include "views/XExpandedViewController.h"
 #include "views/XInAppBrowser.h"
 
@@ -76,6 +78,14 @@ protected:
 
     // A controller presented from the root, holding the ad view, as the
     // interstitial controller holds its own.
+    // The view inside a real interstitial controller, presented from the root.
+    std::shared_ptr<XAdInterstitialViewController> presentAdViewInInterstitial() {
+        auto controller = XAdInterstitialViewController::create();
+        root->presentViewController(controller, false, nullptr);
+        platform::RunLoop::main().drain();
+        controller->view()->addSubview(adView);
+        return controller;
+    }
     std::shared_ptr<test::RecordingController> presentAdViewInController(const std::string& name) {
         auto controller = test::RecordingController::create(name, log);
         root->presentViewController(controller, false, nullptr);
@@ -211,6 +221,7 @@ TEST_F(XAdViewLifecycleTest, ALockWhileExpandedOrResizedReportsTheBrowserClosing
         {"default", XMobileAdSubTypeRichMediaBanner, XMRAIDStateDefault, true, true, false},
         {"no browser", XMobileAdSubTypeRichMediaBanner, XMRAIDStateExpanded, true, false, false},
         {"no rich-media content", XMobileAdSubTypeRichMediaBanner, XMRAIDStateExpanded, false, true, false},
+        {"image banner", XMobileAdSubTypeImage, XMRAIDStateResized, true, true, true},
         {"video", XMobileAdSubTypeVideoInterstitial, XMRAIDStateExpanded, true, true, false},
     };
     for (const LockCase& c : cases) {
@@ -218,7 +229,11 @@ TEST_F(XAdViewLifecycleTest, ALockWhileExpandedOrResizedReportsTheBrowserClosing
         replaceAdView();
         host.events.clear();
         adView->setMobileAdSubTypes(c.subType);
-        if (c.agentShown) adView->addSubview(XWebViewAgent::create(platform::Rect(0, 0, 320, 50), true, {}));
+        if (c.agentShown && c.subType == XMobileAdSubTypeImage) {
+            adView->addSubview(XMRAIDBannerView::create(platform::Rect(0, 0, 320, 50)));
+        } else if (c.agentShown) {
+            adView->addSubview(XWebViewAgent::create(platform::Rect(0, 0, 320, 50), true, {}));
+        }
         adView->eventEmitter()->setState(c.state, nullptr);
         const auto browser = XInAppBrowser::create();
         if (c.browserHeld) adView->setAppBrowser(browser);
@@ -235,13 +250,25 @@ TEST_F(XAdViewLifecycleTest, ALockWhileExpandedOrResizedReportsTheBrowserClosing
 TEST_F(XAdViewLifecycleTest, ALockDismissesTheInterstitialControllerHoldingTheView) {
     adView->setMobileAdTypes(XMobileAdTypeInterstitial);
     adView->setMobileAdSubTypes(XMobileAdSubTypeRichMediaInterstitial);
-    const auto interstitial = presentAdViewInController("interstitial");
+    const auto interstitial = presentAdViewInInterstitial();
     log->clear();
 
     adView->onDeviceScreenLock();
     platform::RunLoop::main().drain();
     EXPECT_EQ(root->presentedViewController(), nullptr);
-    EXPECT_EQ(*log, (Strings{"interstitial disappears at once", "root appears at once"}));
+    EXPECT_EQ(*log, (Strings{"root appears at once"}));
+
+    // An interstitial-typed view in a controller of the host's own: the
+    // controller is not an interstitial controller and stays.
+    replaceAdView();
+    adView->setMobileAdTypes(XMobileAdTypeInterstitial);
+    adView->setMobileAdSubTypes(XMobileAdSubTypeRichMediaInterstitial);
+    const auto hosts = presentAdViewInController("host's own");
+    adView->onDeviceScreenLock();
+    platform::RunLoop::main().drain();
+    EXPECT_EQ(root->presentedViewController(), hosts);
+    root->dismissViewControllerAnimated(false, nullptr);
+    platform::RunLoop::main().drain();
 
     // A banner in a presented controller leaves that controller alone.
     replaceAdView();
@@ -274,7 +301,7 @@ TEST_F(XAdViewLifecycleTest, ReleaseMemoryRemovesTheContentFirstThenDismissesThe
 
 TEST_F(XAdViewLifecycleTest, ReleaseMemoryDismissesTheHostingInterstitialAndTheBrowser) {
     adView->setMobileAdTypes(XMobileAdTypeInterstitial);
-    const auto interstitial = presentAdViewInController("interstitial");
+    const auto interstitial = presentAdViewInInterstitial();
     const auto browser = XInAppBrowser::create();
     interstitial->presentViewController(browser, false, nullptr);
     platform::RunLoop::main().drain();
@@ -283,17 +310,17 @@ TEST_F(XAdViewLifecycleTest, ReleaseMemoryDismissesTheHostingInterstitialAndTheB
 
     adView->releaseMemory();
     platform::RunLoop::main().drain();
-    // The browser goes first, at once, then the interstitial.
-    EXPECT_EQ(*log, (Strings{"interstitial appears at once", "interstitial disappears at once",
-                             "root appears at once"}));
+    // The browser goes first, at once, then the interstitial, at once.
+    EXPECT_EQ(*log, (Strings{"root appears at once"}));
     EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(interstitial->presentedViewController(), nullptr);
     EXPECT_EQ(adView->appBrowser(), nullptr);
 
     // Nothing presented above it: the interstitial goes animated.
-    const auto again = presentAdViewInController("again");
+    const auto again = presentAdViewInInterstitial();
     log->clear();
     adView->releaseMemory();
-    EXPECT_EQ(*log, (Strings{"again disappears animated", "root appears animated"}));
+    EXPECT_EQ(*log, (Strings{"root appears animated"}));
     platform::RunLoop::main().drain();
 
     // A banner's browser goes animated.
