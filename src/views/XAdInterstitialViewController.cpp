@@ -211,7 +211,22 @@ void XAdInterstitialViewController::loadWithDomainName(const std::optional<std::
     root->addSubview(adView);
     BZ_DEBUG_LOG("\n\nslotConfiguration: %p", static_cast<const void*>(slotConfiguration_.get()));
     if (slotConfiguration_) adView->setSlotConfiguration(slotConfiguration_);
+    cancelFailedLoadActions();
     adView->loadWithDomainName(domainName, pageName, adPosition, keywords, queryString);
+}
+
+void XAdInterstitialViewController::afterFailedLoad(double seconds,
+                                                    std::function<void(XAdInterstitialViewController&)> action) {
+    const std::weak_ptr<XAdInterstitialViewController> weak = sharedInterstitialController();
+    platform::RunLoop& loop = platform::RunLoop::main();
+    failedLoadActions_.push_back(loop.postAt(loop.now() + seconds, [weak, action = std::move(action)] {
+        if (const auto self = weak.lock()) action(*self);
+    }));
+}
+
+void XAdInterstitialViewController::cancelFailedLoadActions() {
+    for (const uint64_t task : failedLoadActions_) platform::RunLoop::main().cancel(task);
+    failedLoadActions_.clear();
 }
 
 void XAdInterstitialViewController::loadWithDomainNamePageNameAdPositionKeywords(
@@ -269,10 +284,8 @@ void XAdInterstitialViewController::xAdViewDidFailWithError(XAdView* /*adView*/,
     BZ_LOG_SCOPE();
     if (error && error->code == kCancelledCode) return;
     BZ_DEBUG_LOG("\n\nDismiss view controller on error");
-    const std::weak_ptr<XAdInterstitialViewController> weak = keepAlive;
-    platform::RunLoop::main().postDelayed(kFailureDismissalDelay, weak, [weak, error] {
-        if (const auto self = weak.lock()) self->dismissViewControllerWithError(error);
-    });
+    afterFailedLoad(kFailureDismissalDelay,
+                    [error](XAdInterstitialViewController& self) { self.dismissViewControllerWithError(error); });
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialDidFailWithError, error);
 }
 
@@ -695,10 +708,7 @@ void XAdInterstitialViewController::adManagerDidFailWithError(std::optional<plat
     BZ_DEBUG_LOG("\n\nError: %s", description.c_str());
     platform::systemLog("ZelSDK: %s", description.c_str());
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialDidFailWithError, error);
-    const std::weak_ptr<XAdInterstitialViewController> weak = keepAlive;
-    platform::RunLoop::main().postDelayed(kManagerFailureCloseDelay, weak, [weak] {
-        if (const auto self = weak.lock()) self->closeInterstitialAd();
-    });
+    afterFailedLoad(kManagerFailureCloseDelay, [](XAdInterstitialViewController& self) { self.closeInterstitialAd(); });
 }
 
 void XAdInterstitialViewController::xAdViewDidReceiveNoAd(XAdView* /*adView*/) {
@@ -707,10 +717,8 @@ void XAdInterstitialViewController::xAdViewDidReceiveNoAd(XAdView* /*adView*/) {
     platform::systemLog("\n\nNo Ad Received");
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialDidFailWithError,
              std::optional<platform::Error>(makeXAdError(XAdErrorMessage::NoAdReceivedFromServer)));
-    const std::weak_ptr<XAdInterstitialViewController> weak = keepAlive;
-    platform::RunLoop::main().postDelayed(kFailureDismissalDelay, weak, [weak] {
-        if (const auto self = weak.lock()) self->interstitialAdDismissed(self->xadView_.get());
-    });
+    afterFailedLoad(kFailureDismissalDelay,
+                    [](XAdInterstitialViewController& self) { self.interstitialAdDismissed(self.xadView_.get()); });
 }
 
 bool XAdInterstitialViewController::isMRAID() const {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Url.h"
@@ -228,6 +230,10 @@ private:
     void fitAdViewAndPostOrientation();
     void postOrientationDidChange();
     std::shared_ptr<platform::Button> makeCloseButton(bool withImage);
+    // What a failed load does a moment later (its dismissal); a new load
+    // cancels what is still pending, so the next ad is not dismissed with it.
+    void afterFailedLoad(double seconds, std::function<void(XAdInterstitialViewController&)> action);
+    void cancelFailedLoadActions();
 
     bool isFirstMRAIDAd_ = false;
     bool isVastInterestitial_ = false;
@@ -242,6 +248,7 @@ private:
     int32_t mobileAdSubTypes_ = 0;
     std::shared_ptr<platform::ViewController> viewController_;
     int orientationWhileLeaving_ = 0;
+    std::vector<uint64_t> failedLoadActions_;
 
     std::shared_ptr<XAdViewDelegate> adViewDelegate_;
     std::shared_ptr<XAdViewOnlyForSubClassEyesDelegate> subClassEyesDelegate_;

@@ -716,7 +716,11 @@ void XAdView::applyBackgroundImageFallback(bool announce) {
     const std::shared_ptr<platform::Image> image = slotConfiguration_ ? slotConfiguration_->backGroundImage : nullptr;
     if (!image || isAdLoaded_) return;
     if (announce) BZ_DEBUG_LOG("ZelSDK: Identified background image on slot configuration. Setting it now.");
-    userColor_ = backgroundColor();
+    // A second failure finds the pattern shown already: the host's colour
+    // saved the first time stays, so a later ad gets it back.
+    const std::optional<platform::Color> current = backgroundColor();
+    const bool patternShown = current && current->pattern() == image;
+    if (!patternShown) userColor_ = current;
     setBackgroundColor(platform::Color::patternImage(image));
 }
 
@@ -1515,8 +1519,6 @@ std::shared_ptr<platform::ViewController> XAdView::getRootViewController() const
     return root;
 }
 
-// Only the interstitial controller builds a view of the interstitial type,
-// for itself: such a view's owning controller is that controller.
 // The owning controller when it is an interstitial controller; a view of ad
 // type 1 that a host placed in a controller of its own leaves it alone.
 std::shared_ptr<platform::ViewController> XAdView::hostingInterstitialController() const {
@@ -1557,6 +1559,11 @@ void XAdView::releaseMemory() {
 void XAdView::dismissExpandedViewController() {
     const std::shared_ptr<platform::ViewController> expanded = expandedViewController_;
     if (!expanded) return;
+    // The expansion hid a shown status bar; the teardown gives it back, as
+    // the collapse would.
+    if (expanded->presentingViewController() && !statusBarHidden_) {
+        platform::Application::sharedApplication().setStatusBarHidden(false, platform::kStatusBarAnimationFade);
+    }
     if (const auto presented = expanded->presentedViewController()) {
         BZ_DEBUG_LOG("\n\nDismiss Modal view Controller");
         presented->dismissViewControllerAnimated(false, [expanded] {

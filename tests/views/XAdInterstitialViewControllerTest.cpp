@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "delivery/XAdError.h"
+#include "delivery/XAdManagerDelegate.h"
 #include "delivery/XAdSlotConfiguration.h"
 #include "views/XClickToActionType.h"
 #include "platform/foundation/Log.h"
@@ -217,6 +218,35 @@ TEST_F(XAdInterstitialViewControllerTest, AFailureReachesTheHostAtOnceAndDismiss
     RunLoop::main().drain();
     EXPECT_FALSE(presented());
     EXPECT_EQ(interstitialHost.events, Strings{"didFail(1002)"});
+}
+
+// Each delayed action of a failed load, and a new load inside its delay:
+// the next ad must not go with the failed one.
+TEST_F(XAdInterstitialViewControllerTest, ANewLoadCancelsTheFailedLoadsDelayedDismissal) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        double delay;
+    };
+    const std::vector<Case> cases = {
+        {"ad view failure", [this] { reportFailure(error(-1001)); }, 1.0},
+        {"no ad", [this] { controller->xAdViewDidReceiveNoAd(interstitialView().get()); }, 1.0},
+        {"ad manager failure",
+         [this] { controller->adManagerDelegate()->adManagerDidFailWithError(error(-1001)); }, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        present();
+        interstitialHost.events.clear();
+        c.fail();
+        controller->loadWithDomainName("ads.example", "page", "pos");
+        RunLoop::main().advance(c.delay + 0.5);
+        RunLoop::main().drain();
+        EXPECT_TRUE(presented());
+        EXPECT_EQ(interstitialHost.events.size(), 1u) << "only the failure";
+        root->dismissViewControllerAnimated(false, nullptr);
+        RunLoop::main().drain();
+    }
 }
 
 TEST_F(XAdInterstitialViewControllerTest, AFailureWithoutAnErrorReachesTheHostAsNone) {

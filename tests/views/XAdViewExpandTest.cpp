@@ -168,6 +168,23 @@ TEST_F(XAdViewExpandTest, BeforeSystemFiveARotationAlsoTellsThePageItsAngle) {
 
 // --- Expand and collapse ---
 
+// A teardown while expanded (memory warning, background, removal) gives back
+// the status bar the expansion hid, and leaves one the host hid itself hidden.
+TEST_F(XAdViewExpandTest, ReleasingMemoryWhileExpandedRestoresTheStatusBar) {
+    for (const bool hiddenByHost : {false, true}) {
+        SCOPED_TRACE(hiddenByHost ? "hidden by the host" : "shown before");
+        Application::sharedApplication().setStatusBarHidden(hiddenByHost);
+        initialize();
+        expand();
+        ASSERT_TRUE(expandedOnScreen());
+        ASSERT_TRUE(Application::sharedApplication().isStatusBarHidden());
+        adView->releaseMemory();
+        platform::RunLoop::main().drain();
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_EQ(Application::sharedApplication().isStatusBarHidden(), hiddenByHost);
+    }
+}
+
 TEST_F(XAdViewExpandTest, ExpandingInPortraitShowsTheAdFullScreenAndClosingPutsItBack) {
     provideCloseButtonImage();
     webView->setFrame(Rect(0, 0, 320, 50));

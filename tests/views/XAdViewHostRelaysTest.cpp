@@ -262,6 +262,10 @@ TEST_F(XAdViewHostRelaysTest, BackgroundImageShowsUntilAnAdLoadsAndIsThenLeftAlo
     ASSERT_TRUE(adView->backgroundColor());
     EXPECT_EQ(adView->backgroundColor()->pattern(), image);
     EXPECT_EQ(adView->userColor(), hostColour);
+    // A second failure (and an empty answer) keep the host's colour saved.
+    manager().adManagerDidFailWithError(serverError());
+    manager().adManagerDidReceiveEmptyAd(nullptr);
+    EXPECT_EQ(adView->userColor(), hostColour);
 
     manager().adManagerDidLoad(nullptr);
     EXPECT_EQ(adView->backgroundColor(), hostColour);
