@@ -28,3 +28,7 @@ void ExtendNSLog(const char* file, int line, const char* function, const char* f
 #define BZ_LOG_SCOPE_NAME(line) BZ_LOG_SCOPE_NAME2(line)
 #define BZ_LOG_SCOPE() \
     const ::brontalzel::XDebugLogScope BZ_LOG_SCOPE_NAME(__LINE__)(__FILE__, __LINE__, __func__)
+// The same under a name of the caller's choosing (a lambda standing for a
+// named operation, whose __func__ reads "operator()").
+#define BZ_LOG_SCOPE_NAMED(operation) \
+    const ::brontalzel::XDebugLogScope BZ_LOG_SCOPE_NAME(__LINE__)(__FILE__, __LINE__, operation)

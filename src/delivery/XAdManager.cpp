@@ -143,6 +143,7 @@ void XAdManager::setSlotConfiguration(std::shared_ptr<XAdSlotConfiguration> conf
 }
 
 bool XAdManager::isNilString(const std::optional<std::string>& text) {
+    BZ_LOG_SCOPE();
     return !text || platform::equalsIgnoreCase(*text, "(null)");
 }
 
@@ -563,12 +564,14 @@ void XAdManager::observeForegroundThenOrientation() {
 
 std::optional<std::string> XAdManager::getHTMLWithImpressionURLEmbeddedInImage(
     const std::optional<std::string>& html) const {
+    BZ_LOG_SCOPE();
     if (isNilString(impressionTrackingURL_)) return html;
     return html.value_or("(null)") + " <img src=\"" + *impressionTrackingURL_ +
            "\" width=\"1\" height=\"1\" alt=\"\" />";
 }
 
 bool XAdManager::isEmptyGifString(const std::optional<std::string>& html) {
+    BZ_LOG_SCOPE();
     if (!html || html->empty()) return false;
     if (countOccurrencesIgnoringCase(*html, "<a href", 2) != 1) return false;
     if (countOccurrencesIgnoringCase(*html, "<img ", 2) != 1) return false;

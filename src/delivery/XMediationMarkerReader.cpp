@@ -1,5 +1,6 @@
 #include "delivery/XMediationMarkerReader.h"
 
+#include "delivery/ExtendNSLog.h"
 #include "delivery/XAdSlotConfiguration.h"
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/Text.h"
@@ -45,6 +46,7 @@ bool XMediationMarkerReader::containsMarker(std::string_view text) {
 }
 
 std::map<std::string, std::string> XMediationMarkerReader::getData(const std::optional<platform::XmlElement>& element) {
+    BZ_LOG_SCOPE();
     std::map<std::string, std::string> attributes;
     std::optional<platform::XmlElement> current = element;
     while (current) {

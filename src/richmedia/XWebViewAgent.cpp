@@ -166,6 +166,7 @@ bool holdsStateToKeep(XMRAIDState state) {
 
 std::shared_ptr<XWebViewAgent> XWebViewAgent::create(const platform::Rect& frame, bool /*allowExpansion*/,
                                                      std::weak_ptr<WebViewAgentDelegate> delegate) {
+    BZ_LOG_SCOPE();
     std::shared_ptr<XWebViewAgent> agent(new XWebViewAgent(frame));
     agent->setUp(std::move(delegate));
     return agent;
@@ -249,10 +250,12 @@ void XWebViewAgent::makeTapRecognizer() {
     gestureDelegate_ = std::make_shared<platform::GestureRecognizerDelegate>();
     gestureDelegate_->gestureRecognizerShouldReceiveTouch = [](platform::TapGestureRecognizer&,
                                                                const platform::Touch&) {
+        BZ_LOG_SCOPE_NAMED("gestureRecognizerShouldReceiveTouch");
         return gestureRecognizerShouldReceiveTouch();
     };
     gestureDelegate_->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer =
         [](platform::TapGestureRecognizer&, platform::TapGestureRecognizer&) {
+            BZ_LOG_SCOPE_NAMED("gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer");
             return gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer();
         };
     singleTap_->setDelegate(gestureDelegate_);
@@ -273,6 +276,7 @@ void XWebViewAgent::orientationDidChange() {
 }
 
 void XWebViewAgent::handleTap(platform::TapGestureRecognizer& recognizer) {
+    BZ_LOG_SCOPE();
     if (recognizer.state() != platform::kGestureRecognizerStateEnded) return;
     userTappedWebView_ = true;
     tapAllowsAction_ = true;
@@ -324,6 +328,7 @@ void XWebViewAgent::reportNothingToLoad(const char* reason) {
 // its place, so the file system is asked once per place, not once per ad.
 // A script not found is looked for again next time. Main thread only.
 std::optional<std::string> XWebViewAgent::MRAIDScriptPath() {
+    BZ_LOG_SCOPE();
     static std::filesystem::path foundUnder;
     static std::optional<std::string> found;
     const std::filesystem::path bundlePlace = XBundleManager::bundlePath().resourcePath();
@@ -341,10 +346,12 @@ std::optional<std::string> XWebViewAgent::MRAIDScriptPath() {
 }
 
 bool XWebViewAgent::isMRAIDScriptWrappedInHTML(const std::string& html) {
+    BZ_LOG_SCOPE();
     return html.find("<html>") == std::string::npos || html.find(kHeadTag) == std::string::npos;
 }
 
 std::string XWebViewAgent::HTMLFromMRAIDScript(const std::string& html) {
+    BZ_LOG_SCOPE();
     return kPagePrefix + html + kPageSuffix;
 }
 
@@ -367,6 +374,7 @@ std::string scriptURLText(const std::string& scriptPath) {
 // Built in one piece: a creative can be large, and every copy or insertion
 // into it would move all of it again.
 std::string XWebViewAgent::HTMLWithJavaScriptBridge(const std::string& html, const std::string& scriptPath) {
+    BZ_LOG_SCOPE();
     const std::string element = "<script src=\"" + scriptURLText(scriptPath) + "\"></script>";
     const size_t headLength = std::char_traits<char>::length(kHeadTag);
     std::string page;
@@ -390,6 +398,7 @@ std::string XWebViewAgent::HTMLWithJavaScriptBridge(const std::string& html, con
 
 bool XWebViewAgent::webViewShouldStartLoadWithRequest(const std::shared_ptr<platform::WebView>&,
                                                       const platform::WebRequest& request, int navigationType) {
+    BZ_LOG_SCOPE();
     BZ_DEBUG_LOG("\n\nURL: %s, navigation type: %d", request.urlText.c_str(), navigationType);
     const std::string& address = request.urlText;
     if (request.scheme() == kMRAIDScheme) {
@@ -479,12 +488,14 @@ void XWebViewAgent::webViewDidFailLoadWithError(const std::shared_ptr<platform::
 // --- Meta refresh ---
 
 std::optional<platform::Regex> XWebViewAgent::regularExpressionWithString(const std::string& pattern) {
+    BZ_LOG_SCOPE();
     std::optional<platform::Regex> expression = platform::Regex::compile(pattern, /*caseInsensitive=*/true);
     if (!expression) platform::systemLog("Couldn't create regex with given string and options");
     return expression;
 }
 
 bool XWebViewAgent::isMatchingRegexFoundWithSearchText(const std::string& pattern, const std::string& text) {
+    BZ_LOG_SCOPE();
     const std::optional<platform::Regex> expression = regularExpressionWithString(pattern);
     return expression && expression->matches(text);
 }
@@ -530,6 +541,7 @@ void XWebViewAgent::initializeJavaScriptBridge(const std::shared_ptr<XMRAIDEvent
 }
 
 void XWebViewAgent::mraidSupportsFeatures(const std::shared_ptr<platform::WebView>& webView) {
+    BZ_LOG_SCOPE();
     sendSupportedFeatures(eventEmitter_, webView);
 }
 
@@ -546,6 +558,7 @@ void XWebViewAgent::sendSupportedFeatures(const std::shared_ptr<XMRAIDEventEmitt
 }
 
 platform::Size XWebViewAgent::screenSizeIncludingStatusBar(bool includingStatusBar) {
+    BZ_LOG_SCOPE();
     const platform::Screen& screen = platform::Screen::mainScreen();
     platform::Size size = includingStatusBar ? screen.applicationFrame().size : screen.bounds().size;
     if (!platform::isPortrait(platform::Application::sharedApplication().statusBarOrientation())) {
@@ -568,6 +581,7 @@ void XWebViewAgent::handleCommandWithURL(const std::optional<platform::Url>& url
 }
 
 std::map<std::string, std::string> XWebViewAgent::dictionaryFromQueryString(const std::optional<std::string>& query) {
+    BZ_LOG_SCOPE();
     std::map<std::string, std::string> parameters;
     if (!query) return parameters;
     for (const std::string& piece : platform::split(*query, "&")) {

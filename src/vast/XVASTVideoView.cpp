@@ -200,43 +200,51 @@ void XVASTVideoView::makeMoviePlayerDelegate() {
             if (const auto view = weakSelf.lock()) relay(*view, std::forward<decltype(arguments)>(arguments)...);
         };
     };
+    // The same for a plain relay to the view's delegate, which writes its
+    // own Start and End debug lines under the operation's name.
+    const auto relayAs = [withView](const char* operation, auto relay) {
+        return withView([operation, relay](XVASTVideoView& view, auto&&... arguments) {
+            BZ_LOG_SCOPE_NAMED(operation);
+            relay(view, std::forward<decltype(arguments)>(arguments)...);
+        });
+    };
     auto& d = *(moviePlayerDelegate_ = std::make_shared<XMoviePlayerDelegate>());
-    d.playerDidPlayVideo = withView([](XVASTVideoView& v, XMPMoviePlayer*) {
+    d.playerDidPlayVideo = relayAs("playerDidPlayVideo", [](XVASTVideoView& v, XMPMoviePlayer*) {
         tell(v.delegate_, &XVASTVidoeViewDelegate::vastVideoAdDidLoad, &v);
     });
-    d.playerDidPauseVideo = withView([](XVASTVideoView& v, XMPMoviePlayer*, double time) {
+    d.playerDidPauseVideo = relayAs("playerDidPauseVideo", [](XVASTVideoView& v, XMPMoviePlayer*, double time) {
         tell(v.delegate_, &XVASTVidoeViewDelegate::vastVideoViewDidPauseVideo, &v, time);
     });
-    d.playerDidResume = withView([](XVASTVideoView& v, XMPMoviePlayer*, double time) {
+    d.playerDidResume = relayAs("playerDidResume", [](XVASTVideoView& v, XMPMoviePlayer*, double time) {
         tell(v.delegate_, &XVASTVidoeViewDelegate::vastVideoViewDidResume, &v, time);
     });
-    d.playerDidSkipVideo = withView([](XVASTVideoView& v, XMPMoviePlayer*, double time) {
+    d.playerDidSkipVideo = relayAs("playerDidSkipVideo", [](XVASTVideoView& v, XMPMoviePlayer*, double time) {
         tell(v.delegate_, &XVASTVidoeViewDelegate::vastVideoViewDidSkipVideo, &v, time);
     });
-    d.playerDidFinishQuartile = withView([](XVASTVideoView& v, XMPMoviePlayer*, int32_t quartile) {
+    d.playerDidFinishQuartile = relayAs("playerDidFinishQuartile", [](XVASTVideoView& v, XMPMoviePlayer*, int32_t quartile) {
         tell(v.delegate_, &XVASTVidoeViewDelegate::vastVideoViewDidFinishQuartile, &v, quartile);
     });
-    d.playerDidEnterFullScreen = withView([](XVASTVideoView& v, XMPMoviePlayer*) {
+    d.playerDidEnterFullScreen = relayAs("playerDidEnterFullScreen", [](XVASTVideoView& v, XMPMoviePlayer*) {
         tell(v.delegate_, &XVASTVidoeViewDelegate::VASTVideoViewDidEnterFullScreen, &v);
     });
-    d.playerDidExitFullScreen = withView([](XVASTVideoView& v, XMPMoviePlayer*) {
+    d.playerDidExitFullScreen = relayAs("playerDidExitFullScreen", [](XVASTVideoView& v, XMPMoviePlayer*) {
         tell(v.delegate_, &XVASTVidoeViewDelegate::VASTVideoViewDidExitFullScreen, &v);
     });
-    d.playerDidRewindWithVideo = withView([](XVASTVideoView& v, XMPMoviePlayer*) {
+    d.playerDidRewindWithVideo = relayAs("playerDidRewindWithVideo", [](XVASTVideoView& v, XMPMoviePlayer*) {
         tell(v.delegate_, &XVASTVidoeViewDelegate::vastVideoViewDidRewind, &v);
     });
     d.trackEventWithEventType = withView([](XVASTVideoView& v, int32_t code) { v.trackEventWithEventType(code); });
-    d.dismissVideo = withView([](XVASTVideoView& v) {
+    d.dismissVideo = relayAs("dismissVideo", [](XVASTVideoView& v) {
         tell(v.delegate_, &XVASTVidoeViewDelegate::dismissVastViewController);
     });
-    d.dismissVideoOnMemoryWarning = withView([](XVASTVideoView& v) {
+    d.dismissVideoOnMemoryWarning = relayAs("dismissVideoOnMemoryWarning", [](XVASTVideoView& v) {
         tell(v.delegate_, &XVASTVidoeViewDelegate::dismissVastViewControllerOnMemoryWarning);
     });
     d.playerDidClickVideo = withView([](XVASTVideoView& v, XMPMoviePlayer* player) { v.playerDidClickVideo(player); });
-    d.playerPrerollDidFinishWithPlayer = withView([](XVASTVideoView& v, XMPMoviePlayer*, MoviePlayerPtr host) {
+    d.playerPrerollDidFinishWithPlayer = relayAs("playerPrerollDidFinishWithPlayer", [](XVASTVideoView& v, XMPMoviePlayer*, MoviePlayerPtr host) {
         tell(v.delegate_, &XVASTVidoeViewDelegate::prerollDidFinishWithPlayer, std::move(host));
     });
-    d.playerDismissOnMemoryWarning = withView([](XVASTVideoView& v, XMPMoviePlayer*) {
+    d.playerDismissOnMemoryWarning = relayAs("playerDismissOnMemoryWarning", [](XVASTVideoView& v, XMPMoviePlayer*) {
         tell(v.delegate_, &XVASTVidoeViewDelegate::vastVideoViewDismissOnMemoryWarning, &v);
     });
     d.displayCloseButton = withView([](XVASTVideoView& v) { v.displayCloseButton(); });
@@ -245,7 +253,7 @@ void XVASTVideoView::makeMoviePlayerDelegate() {
     });
     d.closeInAppBrowser = withView([](XVASTVideoView& v) { v.closeInAppBrowser(); });
     d.playerDidFinishWithErrorWithPlayer =
-        withView([](XVASTVideoView& v, XMPMoviePlayer*, platform::Error error, MoviePlayerPtr player) {
+        relayAs("playerDidFinishWithErrorWithPlayer", [](XVASTVideoView& v, XMPMoviePlayer*, platform::Error error, MoviePlayerPtr player) {
             tell(v.delegate_, &XVASTVidoeViewDelegate::playerDidFinishWithErrorWithPlayer, std::move(error),
                  std::move(player));
         });

@@ -308,46 +308,57 @@ bool XAdInterstitialViewController::xAdViewShouldDisplayAdOnWebViewFinishRender(
 }
 
 void XAdInterstitialViewController::xAdViewDidClickOnAd(XAdView* /*adView*/) {
+    BZ_LOG_SCOPE();
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialDidClick);
 }
 
 void XAdInterstitialViewController::xAdViewDidExitFullScreen(XAdView* /*adView*/) {
+    BZ_LOG_SCOPE();
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialDidExitFullScreen);
 }
 
 void XAdInterstitialViewController::xAdViewDidEnterFullScreen(XAdView* /*adView*/) {
+    BZ_LOG_SCOPE();
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialDidEnterFullScreen);
 }
 
 void XAdInterstitialViewController::xAdViewDidSkipVideo(XAdView* /*adView*/, double seconds) {
+    BZ_LOG_SCOPE();
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialDidSkipVideo, seconds);
 }
 
 void XAdInterstitialViewController::xAdViewDidFinishQuartile(XAdView* /*adView*/, int quartile) {
+    BZ_LOG_SCOPE();
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialDidFinishQuartile, quartile);
 }
 
 void XAdInterstitialViewController::xAdViewDidPauseVideo(XAdView* /*adView*/, double seconds) {
+    BZ_LOG_SCOPE();
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialDidPauseVideo, seconds);
 }
 
 void XAdInterstitialViewController::xAdViewDidResume(XAdView* /*adView*/, double seconds) {
+    BZ_LOG_SCOPE();
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialDidResume, seconds);
 }
 
 void XAdInterstitialViewController::xAdViewDidRewind(XAdView* /*adView*/) {
+    BZ_LOG_SCOPE();
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialDidRewind);
 }
 
 void XAdInterstitialViewController::xAdViewWillCloseInAppBrowser(XAdView* /*adView*/) {
+    BZ_LOG_SCOPE();
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialWillCloseInAppBrowser);
 }
 
 void XAdInterstitialViewController::xAdViewWillOpenInInAppBrowser(XAdView* /*adView*/) {
+    BZ_LOG_SCOPE();
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialWillOpenInInAppBrowser);
 }
 
 void XAdInterstitialViewController::xAdViewWillLeaveApplication(XAdView* /*adView*/) {
+    BZ_LOG_SCOPE();
     closeButton_.reset();
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialWillLeaveApplication);
 }
@@ -355,12 +366,14 @@ void XAdInterstitialViewController::xAdViewWillLeaveApplication(XAdView* /*adVie
 bool XAdInterstitialViewController::xAdViewShouldHandleClickToActionParameters(XAdView* /*adView*/,
                                                                                unsigned actionType,
                                                                                const Parameters& parameters) {
+    BZ_LOG_SCOPE();
     const auto host = delegate();
     if (!host || !host->xAdInterstitialViewControllerShouldHandleClickToActionParameters) return true;
     return host->xAdInterstitialViewControllerShouldHandleClickToActionParameters(this, actionType, parameters);
 }
 
 void XAdInterstitialViewController::xAdViewShouldHandleCustomURL(XAdView* /*adView*/, platform::Url url) {
+    BZ_LOG_SCOPE();
     const auto host = delegate();
     if (!host || !host->xAdInterstitialViewControllerShouldHandleCustomURL) {
         platform::systemLog("Publisher did not handle the customURLScheme \"app://\". Ignoring the request.");
@@ -372,6 +385,7 @@ void XAdInterstitialViewController::xAdViewShouldHandleCustomURL(XAdView* /*adVi
 }
 
 void XAdInterstitialViewController::xAdViewHandleInstreamHTMLAdRequest(XAdView* /*adView*/, std::string html) {
+    BZ_LOG_SCOPE();
     const auto host = delegate();
     if (!host || !host->xAdInterstitialViewControllerHandleInstreamHTMLAdRequest) {
         platform::systemLog(
@@ -504,6 +518,7 @@ void XAdInterstitialViewController::stopVideo() {
 // --- What only a hosting controller hears ---
 
 bool XAdInterstitialViewController::isRequiredDelegateImplementedByPublisher() const {
+    BZ_LOG_SCOPE();
     const auto host = delegate();
     return host && host->xAdInterstitialDidLoad;
 }
@@ -627,6 +642,7 @@ void XAdInterstitialViewController::fitAdViewAndPostOrientation() {
 }
 
 bool XAdInterstitialViewController::shouldAutorotate() {
+    BZ_LOG_SCOPE();
     if (isVideoInterstitial()) {
         fitAdViewAndPostOrientation();
         return true;
@@ -635,6 +651,7 @@ bool XAdInterstitialViewController::shouldAutorotate() {
 }
 
 unsigned XAdInterstitialViewController::supportedInterfaceOrientations() {
+    BZ_LOG_SCOPE();
     if (!orientationProp_ || orientationProp_->allowOrientationChange) return platform::kInterfaceOrientationMaskAll;
     switch (orientationProp_->forceOrientation) {
         case XMRAIDForceOrientationPortrait:
@@ -647,6 +664,7 @@ unsigned XAdInterstitialViewController::supportedInterfaceOrientations() {
 }
 
 int XAdInterstitialViewController::preferredInterfaceOrientationForPresentation() {
+    BZ_LOG_SCOPE();
     const int statusBar = platform::Application::sharedApplication().statusBarOrientation();
     if (!orientationProp_ || orientationProp_->allowOrientationChange) return statusBar;
     switch (orientationProp_->forceOrientation) {
@@ -660,6 +678,7 @@ int XAdInterstitialViewController::preferredInterfaceOrientationForPresentation(
 }
 
 bool XAdInterstitialViewController::shouldAutorotateToInterfaceOrientation(int orientation) {
+    BZ_LOG_SCOPE();
     if (isVideoInterstitial()) {
         fitAdViewAndPostOrientation();
         return true;
@@ -698,6 +717,7 @@ void XAdInterstitialViewController::forceRotateToInterfaceOrientation() {
 // --- Declared for hosts ---
 
 void XAdInterstitialViewController::adManagerDidLoad(XAdManager* /*manager*/) {
+    BZ_LOG_SCOPE();
     tellHost(&XAdInterstitialViewControllerDelegate::xAdInterstitialDidLoad);
 }
 

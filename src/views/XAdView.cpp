@@ -956,12 +956,14 @@ bool XAdView::appBrowserOpen() const {
 }
 
 std::shared_ptr<platform::ViewController> XAdView::currentViewController() const {
+    BZ_DEBUG_LOG("\n\n\nStart: %s", __func__);
     for (std::shared_ptr<platform::Responder> next = nextResponder(); next; next = next->nextResponder()) {
         if (auto controller = std::dynamic_pointer_cast<platform::ViewController>(next)) {
             BZ_DEBUG_LOG("\n\n\nEnd as view controller found and returning view controller: %s", __func__);
             return controller;
         }
     }
+    BZ_DEBUG_LOG("\n\n\nEnd: %s", __func__);
     return nullptr;
 }
 
@@ -1645,7 +1647,7 @@ bool XAdView::hostAllowsClickToAction(unsigned actionType, const ClickToActionPa
 
 void XAdView::offerClickToAction(unsigned actionType, const ClickToActionParameters& parameters) {
     const auto keepAlive = sharedAdView();
-    if (hostAllowsClickToAction(actionType, parameters)) performClickToAction(actionType, parameters);
+    if (hostAllowsClickToAction(actionType, parameters)) runClickToAction(actionType, parameters);
 }
 
 void XAdView::openDiallerWithUrl(const std::optional<platform::Url>& url) {
@@ -1675,6 +1677,10 @@ void XAdView::sendEmailWithUrl(const std::optional<platform::Url>& url) {
 void XAdView::performClickToAction(unsigned actionType, const ClickToActionParameters& parameters) {
     const auto keepAlive = sharedAdView();
     BZ_DEBUG_LOG("\n\nactionType: %lu", static_cast<unsigned long>(actionType));
+    runClickToAction(actionType, parameters);
+}
+
+void XAdView::runClickToAction(unsigned actionType, const ClickToActionParameters& parameters) {
     switch (actionType) {
         case XClickToActionTypeCall: makeCallWithParameters(parameters); break;
         case XClickToActionTypeSMS: sendSMSWithParamter(parameters); break;

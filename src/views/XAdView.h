@@ -375,6 +375,9 @@ private:
     void refuseMediation(XAdErrorMessage message);
     bool hostAllowsClickToAction(unsigned actionType, const ClickToActionParameters& parameters);
     void offerClickToAction(unsigned actionType, const ClickToActionParameters& parameters);
+    // The action's runner, without the host's question or the debug line of
+    // performClickToAction.
+    void runClickToAction(unsigned actionType, const ClickToActionParameters& parameters);
     void makeEventEditDelegate();
     void reportCalendarError(const std::string& message);
     void openThroughSystem(const ClickToActionParameters& parameters, const char* requiredScheme);

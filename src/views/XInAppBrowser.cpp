@@ -98,6 +98,7 @@ bool storeSheetAvailable() {
 }  // namespace
 
 std::shared_ptr<XInAppBrowser> XInAppBrowser::create(std::weak_ptr<XInAppBrowserDelegate> delegate) {
+    BZ_LOG_SCOPE();
     std::shared_ptr<XInAppBrowser> browser(new XInAppBrowser());
     browser->makeProtocolObjects();
     browser->delegate_ = std::move(delegate);
@@ -141,11 +142,13 @@ void XInAppBrowser::makeProtocolObjects() {
 // --- URL and loading ---
 
 void XInAppBrowser::setURL(std::optional<platform::Url> url) {
+    BZ_LOG_SCOPE();
     URL_ = std::move(url);
     load();
 }
 
 void XInAppBrowser::load() {
+    BZ_LOG_SCOPE();
     if (!isViewLoaded() || !webView_ || !URL_) return;
     webView_->loadRequest(
         platform::WebRequest(*URL_, platform::kURLRequestReloadIgnoringLocalCacheData, kLoadTimeout));
@@ -155,6 +158,7 @@ void XInAppBrowser::load() {
 // --- Toolbar buttons ---
 
 bool XInAppBrowser::canShowToolBarButton(int32_t button) const {
+    BZ_LOG_SCOPE();
     if (!browserConfig_ || browserConfig_->toolbarDetails.empty()) return button < kActionButton;
     for (const auto& entry : browserConfig_->toolbarDetails) {
         if (!isEntryFor(entry, kVisibilityEntry, button)) continue;
@@ -168,6 +172,7 @@ bool XInAppBrowser::canShowToolBarButton(int32_t button) const {
 
 std::optional<std::vector<XBrowserConfiguration::ToolbarDetail>> XInAppBrowser::hasPublisherSetImage(
     int32_t button) const {
+    BZ_LOG_SCOPE();
     if (!browserConfig_) return std::nullopt;
     std::vector<XBrowserConfiguration::ToolbarDetail> images;
     for (const auto& entry : browserConfig_->toolbarDetails) {
@@ -178,6 +183,7 @@ std::optional<std::vector<XBrowserConfiguration::ToolbarDetail>> XInAppBrowser::
 }
 
 std::vector<std::shared_ptr<platform::BarButtonItem>> XInAppBrowser::createToolbarItems() {
+    BZ_LOG_SCOPE();
     std::vector<std::shared_ptr<platform::BarButtonItem>> items;
     for (int32_t button = 0; button < kButtonCount; ++button) {
         if (!canShowToolBarButton(button)) continue;
@@ -232,6 +238,7 @@ void XInAppBrowser::updateButtonStates() {
 // --- View set-up ---
 
 void XInAppBrowser::viewDidLoad() {
+    BZ_LOG_SCOPE();
     ViewController::viewDidLoad();
     browserConfig_ = XGlobalConfiguration::sharedInstance().browserConfiguration();
 
@@ -290,23 +297,27 @@ void XInAppBrowser::attachWebView(platform::Rect bounds) {
 // --- Buttons ---
 
 void XInAppBrowser::closeButtonItemClicked(platform::BarButtonItem&) {
+    BZ_LOG_SCOPE();
     BZ_DEBUG_LOG("\n\nClose button clicked. Dismissing the app browser");
     dismissAndReportClose();
 }
 
 void XInAppBrowser::backButtonItemClicked(platform::BarButtonItem&) {
+    BZ_LOG_SCOPE();
     BZ_DEBUG_LOG("\n\nMoving to previous page");
     if (webView_) webView_->goBack();
     updateButtonStates();
 }
 
 void XInAppBrowser::forwardButtonItemClicked(platform::BarButtonItem&) {
+    BZ_LOG_SCOPE();
     BZ_DEBUG_LOG("\n\nMoving to next page");
     if (webView_) webView_->goForward();
     updateButtonStates();
 }
 
 void XInAppBrowser::reloadButtonItemClicked(platform::BarButtonItem&) {
+    BZ_LOG_SCOPE();
     BZ_DEBUG_LOG("\n\nReloading the page");
     if (webView_) webView_->reload();
     updateButtonStates();
@@ -314,6 +325,7 @@ void XInAppBrowser::reloadButtonItemClicked(platform::BarButtonItem&) {
 
 // Opens the page shown, which may not be the URL that was set.
 void XInAppBrowser::actionButtonItemClicked(platform::BarButtonItem&) {
+    BZ_LOG_SCOPE();
     const auto keepAlive = sharedBrowser();
     tellWillLeaveApplication();
     BZ_DEBUG_LOG("\n\nOpening the action URL in an external browser");
@@ -335,10 +347,14 @@ void XInAppBrowser::tellWillLeaveApplication() {
 
 // --- Page events ---
 
-void XInAppBrowser::webViewDidFinishLoad(const std::shared_ptr<platform::WebView>&) { updateButtonStates(); }
+void XInAppBrowser::webViewDidFinishLoad(const std::shared_ptr<platform::WebView>&) {
+    BZ_LOG_SCOPE();
+    updateButtonStates();
+}
 
 void XInAppBrowser::webViewDidFailLoadWithError(const std::shared_ptr<platform::WebView>&,
                                                 const platform::Error& error) {
+    BZ_LOG_SCOPE();
     const auto keepAlive = sharedBrowser();
     updateButtonStates();
     if (const auto d = delegate(); d && d->XInAppBrowserDidFailLoadWithError) {
@@ -350,6 +366,7 @@ void XInAppBrowser::webViewDidFailLoadWithError(const std::shared_ptr<platform::
 // scheme (tel:, an app's own) is the host's URL handlers' business.
 bool XInAppBrowser::webViewShouldStartLoadWithRequest(const std::shared_ptr<platform::WebView>&,
                                                       const platform::WebRequest& request, int) {
+    BZ_LOG_SCOPE();
     const auto url = request.url();
     if (!url) {
         platform::systemLog("In-app browser: refused to load %s", request.urlText.c_str());
@@ -408,11 +425,13 @@ void XInAppBrowser::leaveApplicationWith(const platform::Url& url) {
 }
 
 void XInAppBrowser::loadAfterADelayWithData(const std::vector<std::shared_ptr<platform::ViewController>>& data) {
+    BZ_LOG_SCOPE();
     if (data.size() < 2 || !data[0] || !data[1]) return;
     data[0]->presentViewController(data[1], true, nullptr);
 }
 
 void XInAppBrowser::productViewControllerDidFinish(const std::shared_ptr<platform::StoreProductViewController>& sheet) {
+    BZ_LOG_SCOPE();
     if (!sheet) return;
     sheet->dismissViewControllerAnimated(true, [self = sharedBrowser()] {
         platform::systemLog("AppStore dismissed");
@@ -425,10 +444,14 @@ void XInAppBrowser::productViewControllerDidFinish(const std::shared_ptr<platfor
 // Missing settings read as position 0, the top.
 bool XInAppBrowser::isToolbarAtTop() const { return !browserConfig_ || browserConfig_->toolbarPosition == 0; }
 
-bool XInAppBrowser::shouldAutorotateToInterfaceOrientation(int) { return true; }
+bool XInAppBrowser::shouldAutorotateToInterfaceOrientation(int) {
+    BZ_LOG_SCOPE();
+    return true;
+}
 
 // Autoresizing has placed the toolbar; only its y is settled again.
 void XInAppBrowser::didRotateFromInterfaceOrientation(int) {
+    BZ_LOG_SCOPE();
     if (!toolbar_) return;
     platform::Rect frame = toolbar_->frame();
     frame.origin.y = isToolbarAtTop() ? 0 : frame.maxY() - kToolbarHeight;

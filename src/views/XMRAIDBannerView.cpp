@@ -68,7 +68,9 @@ std::vector<uint8_t> resampled(const platform::Image& image, int width, int heig
 
 std::shared_ptr<XMRAIDBannerView> XMRAIDBannerView::create(const platform::Rect& frame,
                                                            std::weak_ptr<XMRAIDBannerViewDelegate> delegate) {
-    std::shared_ptr<XMRAIDBannerView> banner = create(frame);
+    BZ_LOG_SCOPE();
+    // The image view's own set-up, not this class's plain create().
+    std::shared_ptr<XMRAIDBannerView> banner(new XMRAIDBannerView(frame));
     banner->delegate_ = std::move(delegate);
     banner->setUserInteractionEnabled(true);
     banner->addSingleTapGesture();
@@ -77,6 +79,7 @@ std::shared_ptr<XMRAIDBannerView> XMRAIDBannerView::create(const platform::Rect&
 }
 
 std::shared_ptr<XMRAIDBannerView> XMRAIDBannerView::create(const platform::Rect& frame) {
+    BZ_LOG_SCOPE();
     return std::shared_ptr<XMRAIDBannerView>(new XMRAIDBannerView(frame));
 }
 
@@ -132,6 +135,7 @@ void XMRAIDBannerView::observeDeviceOrientation() {
 
 void XMRAIDBannerView::loadImageWithURL(const std::optional<platform::Url>& imageURL,
                                         const std::shared_ptr<XAdView>& adView) {
+    BZ_LOG_SCOPE();
     xAdViewInstance_ = adView;
     // The platform's defaults: its time-out, cookies and body cap, no headers
     // of our own. A missing URL fails in the client as a bad URL.
@@ -201,11 +205,13 @@ void XMRAIDBannerView::reportFailure(const platform::Error& error) {
 // --- Tap ---
 
 void XMRAIDBannerView::onTap(platform::TapGestureRecognizer& recognizer) {
+    BZ_LOG_SCOPE();
     if (recognizer.state() != platform::kGestureRecognizerStateEnded) return;
     openUrl(clickThroughUrl_);
 }
 
 void XMRAIDBannerView::openUrl(const std::optional<platform::Url>& url) {
+    BZ_LOG_SCOPE();
     const std::shared_ptr<XAdView> adView = xAdViewInstance();
     if (!adView || !adView->slotConfiguration()) return;
     BZ_DEBUG_LOG("\n\nuser tapped the image banner, now opening URL");
@@ -214,21 +220,29 @@ void XMRAIDBannerView::openUrl(const std::optional<platform::Url>& url) {
 
 bool XMRAIDBannerView::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
     platform::TapGestureRecognizer&, platform::TapGestureRecognizer&) {
+    BZ_LOG_SCOPE();
     return true;
 }
 
 bool XMRAIDBannerView::gestureRecognizerShouldReceiveTouch(platform::TapGestureRecognizer&,
                                                            const platform::Touch& touch) {
-    if (!touch.view || !touch.view->isKindOf<platform::Button>()) return true;
+    BZ_DEBUG_LOG("\n\n\nStart: %s", __func__);
+    if (!touch.view || !touch.view->isKindOf<platform::Button>()) {
+        BZ_DEBUG_LOG("\n\n\nEnd: %s", __func__);
+        return true;
+    }
     BZ_DEBUG_LOG("\n\n\nEnd as touch is not on a browser view, but it is on a button view. So, ignore the touch: %s",
                  className(*touch.view).c_str());
     return false;
 }
 
-void XMRAIDBannerView::orientatioDidChange() {}
+void XMRAIDBannerView::orientatioDidChange() {
+    BZ_LOG_SCOPE();
+}
 
 std::shared_ptr<platform::Image> XMRAIDBannerView::imageForResize(const std::shared_ptr<platform::Image>& image,
                                                                   platform::Size size) {
+    BZ_LOG_SCOPE();
     const int width = bitmapSide(size.width);
     const int height = bitmapSide(size.height);
     if (width == 0 || height == 0 || int64_t(width) * height > platform::Image::kMaxPixels) return nullptr;

@@ -100,14 +100,19 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes), length);
     }
 
-    // The messages of the debug entries, in order.
+    // The detail messages of the debug entries, in order (the Start and End
+    // lines of each operation are left out; the debug log sequence test
+    // checks those).
     static std::vector<std::string> debugMessages() {
         std::vector<std::string> messages;
         for (const std::string& entry : debugLines()) {
             // "\nDebug:\n<file>:<line>\n<function> \n<message>"
             const size_t place = entry.find('\n', std::string("\nDebug:\n").size());
             const size_t start = place == std::string::npos ? place : entry.find(" \n", place);
-            if (start != std::string::npos) messages.push_back(entry.substr(start + 2));
+            if (start == std::string::npos) continue;
+            const std::string message = entry.substr(start + 2);
+            if (message.rfind("\n\n\nStart: ", 0) == 0 || message.rfind("\n\n\nEnd: ", 0) == 0) continue;
+            messages.push_back(message);
         }
         return messages;
     }

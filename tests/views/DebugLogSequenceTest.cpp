@@ -1,0 +1,270 @@
+// The debug log a host developer reads while following one load through the
+// library: each main path writes exactly the lines kept in
+// tests/fixtures/debuglog/<path>.txt, in that order.
+//
+// A line is kept as "<file> <function> | <message>" with its line number
+// dropped (so unrelated edits do not move it) and what changes from run to
+// run (the loopback port, addresses, the checkout's place) masked. After a deliberate change to the
+// log, BZ_UPDATE_DEBUG_LOG_FIXTURES=1 rewrites the files; review their diff.
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "delivery/XAdSlotConfiguration.h"
+#include "delivery/XGlobalConfiguration.h"
+#include "platform/foundation/BackgroundExecutor.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/MoviePlayerController.h"
+#include "platform/net/CookieStorage.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/WebView.h"
+#include "richmedia/XWebViewAgent.h"
+#include "support/LoopbackServer.h"
+#include "vast/XVASTAd.h"
+#include "views/XAdInterstitialTest.h"
+#include "views/XAdManagerSeam.h"
+#include "views/XInAppBrowser.h"
+
+namespace brontalzel::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string fixturePath(const std::string& name) {
+    const char* root = std::getenv("BRONTALZEL_FIXTURES");
+    return std::string(root ? root : "tests/fixtures") + "/debuglog/" + name + ".txt";
+}
+
+// Masks each "0x..." address (pointers change from run to run).
+std::string withoutAddresses(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "0x") == 0 && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += "0x?";
+            i += 2;
+            while (i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))) ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// "\nDebug:\n<file>:<line>\n<function> \n<message>" as one comparable line.
+std::string normalised(const std::string& entry, const std::string& port) {
+    const std::string head = "\nDebug:\n";
+    if (entry.compare(0, head.size(), head) != 0) return "?? " + entry;
+    const size_t placeEnd = entry.find('\n', head.size());
+    const size_t functionEnd = placeEnd == std::string::npos ? placeEnd : entry.find(" \n", placeEnd + 1);
+    if (functionEnd == std::string::npos) return "?? " + entry;
+    std::string place = entry.substr(head.size(), placeEnd - head.size());
+    place = place.substr(0, place.rfind(':'));
+    const std::string function = entry.substr(placeEnd + 1, functionEnd - placeEnd - 1);
+    std::string message = entry.substr(functionEnd + 2);
+    while (!message.empty() && message.front() == '\n') message.erase(0, 1);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    for (char& c : message) {
+        if (c == '\n') c = ' ';
+    }
+    if (!port.empty()) {
+        for (size_t at = message.find(":" + port); at != std::string::npos; at = message.find(":" + port, at)) {
+            message.replace(at, port.size() + 1, ":PORT");
+        }
+    }
+    // The library's resources live where the checkout is.
+    if (const char* resources = std::getenv("BRONTALZEL_RESOURCES"); resources && *resources) {
+        const std::string folder = resources;
+        for (size_t at = message.find(folder); at != std::string::npos; at = message.find(folder, at)) {
+            message.replace(at, folder.size(), "RESOURCES");
+        }
+    }
+    return place + " " + function + " | " + withoutAddresses(message);
+}
+
+Strings readFixture(const std::string& name) {
+    Strings lines;
+    std::ifstream file(fixturePath(name));
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
+void writeFixture(const std::string& name, const Strings& lines) {
+    std::ofstream file(fixturePath(name));
+    for (const auto& line : lines) file << line << '\n';
+}
+
+// Tracking answers complete on the background pool, so their lines (the
+// completion's own and the cookies it stores) come at moments of the pool's
+// choosing: they are compared apart, in any order.
+constexpr const char* kOffMainHeading = "-- written off the main thread, in any order --";
+bool isTrackingCompletion(const std::string& line) {
+    if (line.find(" completeHit | ") != std::string::npos) return true;
+    return line.rfind("XCookieManager.cpp persistCookies | ", 0) == 0 && line.find("/sdk/") == std::string::npos;
+}
+
+// The banner and interstitial of the base fixtures, loading through the real
+// ad manager and renderers from the loopback server, with debug logging on.
+class DebugLogSequenceTest : public XAdInterstitialTest {
+protected:
+    void SetUp() override {
+        XAdInterstitialTest::SetUp();
+        platform::CookieStorage::shared().reset();
+        platform::Reachability::forceStatus(platform::ReachabilityStatus::ReachableViaLocalNetwork);
+        platform::MoviePlayerController::resetMediaCatalogue();
+        XVASTAd::resetInstance();
+        for (const char* scheme : {"http", "https"}) {
+            platform::Application::sharedApplication().registerURLSchemeHandler(
+                scheme, [](const platform::Url&) { return true; });
+        }
+        XAdManagerSeam::setFor(adView, nullptr);  // the standard seam: real managers
+        XAdManagerSeam::setFor(controller->xadView(), nullptr);
+        protocol->xAdViewDidLoad = [this](XAdView*) { loaded = true; };
+        adView->setDelegate(protocol);
+    }
+    void TearDown() override {
+        XGlobalConfiguration::sharedInstance().setEnableDebugLogs(false);
+        settle();
+        adView->releaseMemory();
+        platform::RunLoop::main().drain();
+        server.reset();
+        XVASTAd::resetInstance();
+        platform::MoviePlayerController::resetMediaCatalogue();
+        platform::Reachability::forceStatus(std::nullopt);
+        platform::CookieStorage::shared().reset();
+        platform::Application::sharedApplication().reset();
+        XAdInterstitialTest::TearDown();
+    }
+
+    static void settle() {
+        platform::RunLoop::main().runUntil([] { return platform::HttpClient::shared().loadsInFlight() == 0; }, 20.0);
+        platform::BackgroundExecutor::shared().waitIdle();
+        platform::RunLoop::main().drain();
+    }
+
+    std::string domain() const { return "127.0.0.1:" + std::to_string(server->port()); }
+    std::string at(const std::string& path) const { return server->url(path); }
+    void answer(const nlohmann::json& ad) {
+        server->answer("/sdk/home/@top", ScriptedAnswer::json(nlohmann::json{{"Ad", {ad}}}.dump()));
+    }
+
+    // From here on every debug line counts.
+    void startLogging() {
+        settle();
+        XGlobalConfiguration::sharedInstance().setEnableDebugLogs(true);
+        logStart = debugLines().size();
+    }
+
+    // The lines written since startLogging, against the path's fixture.
+    void expectLogOf(const std::string& path) {
+        settle();
+        XGlobalConfiguration::sharedInstance().setEnableDebugLogs(false);
+        const Strings all = debugLines();
+        Strings lines;
+        Strings offMain;
+        for (size_t i = logStart; i < all.size(); ++i) {
+            std::string line = normalised(all[i], std::to_string(server->port()));
+            (isTrackingCompletion(line) ? offMain : lines).push_back(std::move(line));
+        }
+        std::sort(offMain.begin(), offMain.end());
+        lines.push_back(kOffMainHeading);
+        lines.insert(lines.end(), offMain.begin(), offMain.end());
+        if (std::getenv("BZ_UPDATE_DEBUG_LOG_FIXTURES")) writeFixture(path, lines);
+        const Strings expected = readFixture(path);
+        ASSERT_FALSE(expected.empty()) << "no fixture " << fixturePath(path);
+        for (size_t i = 0; i < std::max(expected.size(), lines.size()); ++i) {
+            const std::string want = i < expected.size() ? expected[i] : "(nothing)";
+            const std::string got = i < lines.size() ? lines[i] : "(nothing)";
+            ASSERT_EQ(want, got) << "debug line " << i + 1 << " of " << path;
+        }
+    }
+
+    std::shared_ptr<platform::WebView> adPage(const std::shared_ptr<XAdView>& view) const {
+        for (const auto& subview : view->subviews()) {
+            if (const auto agent = std::dynamic_pointer_cast<XWebViewAgent>(subview)) return agent->webView();
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<LoopbackServer> server = std::make_unique<LoopbackServer>();
+    std::shared_ptr<XAdViewDelegate> protocol = std::make_shared<XAdViewDelegate>();
+    bool loaded = false;
+    size_t logStart = 0;
+};
+
+TEST_F(DebugLogSequenceTest, AnHtmlBannerLoadedExpandedAndClosed) {
+    answer({{"AdType", "text/html"}, {"Text", "<div>ad</div>"}, {"ImpUrl", at("/imp")}});
+    startLogging();
+    adView->loadWithDomainName(domain(), "home", "top");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    const auto page = adPage(adView);
+    ASSERT_TRUE(page);
+    page->navigate("mraid://expand", platform::kWebViewNavigationTypeOther);
+    platform::RunLoop::main().drain();
+    page->navigate("mraid://close", platform::kWebViewNavigationTypeOther);
+    expectLogOf("html-banner-expand-close");
+}
+
+TEST_F(DebugLogSequenceTest, AVideoInterstitialPlayedThrough) {
+    server->answer("/ad.mp4", ScriptedAnswer::text("", 200));
+    platform::MoviePlayerController::registerMedia(at("/ad.mp4"), 30);
+    const std::string vast =
+        "<VAST version=\"2.0\"><Ad id=\"1\"><InLine><AdSystem>Zel</AdSystem><AdTitle>Ad</AdTitle><Impression>" +
+        at("/vimp") + "</Impression><Creatives><Creative><Linear><Duration>00:00:30</Duration><TrackingEvents>"
+        "<Tracking event=\"start\">" + at("/t/start") + "</Tracking><Tracking event=\"complete\">" +
+        at("/t/complete") + "</Tracking></TrackingEvents><MediaFiles><MediaFile delivery=\"progressive\" "
+        "type=\"video/mp4\" width=\"320\">" + at("/ad.mp4") +
+        "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>";
+    answer({{"AdType", "text/xml"}, {"Text", vast}, {"ImpUrl", at("/imp")}});
+    adView->setMobileAdTypes(XMobileAdTypeInterstitial);
+    adView->setFrame(platform::Rect(0, 0, 320, 568));
+    startLogging();
+    adView->loadWithDomainName(domain(), "home", "top");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    settle();
+    platform::RunLoop::main().advance(31);
+    expectLogOf("video-interstitial-played-through");
+}
+
+TEST_F(DebugLogSequenceTest, AnInterstitialShownAndClosed) {
+    answer({{"AdType", "text/html"}, {"Text", "<div>ad</div>"}, {"ImpUrl", at("/imp")}});
+    // The host presents the controller when it hears of the load.
+    interstitialHost.onLoad = [this](XAdInterstitialViewController*) { present(); };
+    startLogging();
+    controller->loadWithDomainName(domain(), "home", "top");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return presented(); }, 20.0));
+    settle();
+    const auto buttons = closeButtons();
+    ASSERT_FALSE(buttons.empty()) << "the rendered interstitial has its close button";
+    buttons.back()->tap();
+    expectLogOf("interstitial-shown-closed");
+}
+
+TEST_F(DebugLogSequenceTest, AClickThroughIntoTheInAppBrowser) {
+    server->answer("/landing", ScriptedAnswer::text("<p>landing</p>"));
+    std::shared_ptr<XAdSlotConfiguration> slot = XAdSlotConfiguration::create();
+    slot->shouldOpenClickThroughURLInAppBrowser = true;
+    adView->setSlotConfiguration(slot);
+    startLogging();
+    adView->openUrlInBrowser(platform::Url::parse(at("/landing")));
+    settle();
+    const auto browser = std::dynamic_pointer_cast<XInAppBrowser>(root->presentedViewController());
+    ASSERT_TRUE(browser) << "the browser is on screen";
+    browser->closeButtonItemClicked(*platform::BarButtonItem::createWithSystemItem(0));
+    expectLogOf("click-through-browser");
+}
+
+}  // namespace
+}  // namespace brontalzel::test
