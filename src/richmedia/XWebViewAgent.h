@@ -101,7 +101,10 @@ public:
     // Carries out the command the URL's host names, with the parameters of
     // its query; a word it does not know (or no word) is answered with the
     // page's error event. Container commands go to the ad view and are
-    // skipped without one; "expand" and "close" set the page's state anyway.
+    // skipped without one; "expand" and "close" set the page's state when
+    // the ad view carried them out (or there is none), else the page hears an
+    // error and keeps its state. "open" and "playVideo" each need a tap of
+    // their own; without one the page hears an error and nothing happens.
     void handleCommandWithURL(const std::optional<platform::Url>& url);
     // Every "&" piece of the query: the key before its first "=" as written,
     // the value after its last "=" percent-decoded (a "+" stays; escapes that
