@@ -28,6 +28,8 @@
 #include "richmedia/XWebViewAgent.h"
 #include "views/XAdView.h"
 #include "views/XAdViewDelegate.h"
+#include "views/XClickToActionParameters.h"
+#include "views/XClickToActionType.h"
 
 namespace brontalzel {
 namespace {
@@ -85,6 +87,14 @@ private:
         delegate_->xAdViewDidFailWithError = [this](XAdView*, std::optional<platform::Error>) {
             heard_.push_back("didFail");
         };
+        // The host is asked before a call, an SMS or a mail; it declines, so
+        // nothing leaves the process.
+        delegate_->xAdViewShouldHandleClickToActionParameters =
+            [this](XAdView*, unsigned actionType, const XClickToActionParameters& parameters) {
+                heard_.push_back("clickToAction " + std::to_string(actionType) + " " +
+                                 textParameter(parameters, XParameterCommandURL));
+                return false;
+            };
     }
 
     static void settle() { platform::RunLoop::main().drain(); }

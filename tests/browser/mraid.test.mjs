@@ -180,4 +180,16 @@ describe('the user decides', () => {
         assert.match(events[1], /^error\(.*,playVideo\) default 320x50$/);
         assert.deepEqual(ad.hostHeard, []);
     });
+
+    test('a tap allows one open, with its link escaped as the native side needs it', async () => {
+        const ad = await openAd();
+        await heard(ad);
+        await ad.tap();
+        await ad.run("mraid.open('tel:+1 555 0100')");
+        await ad.run("mraid.open('tel:+1 555 0199')");
+        const events = await heard(ad);
+        assert.equal(events.length, 1);
+        assert.match(events[0], /^error\(.*,open\) default 320x50$/, 'the second open had no tap of its own');
+        assert.deepEqual(ad.hostHeard, ['clickToAction 1 tel:+1%20555%200100']);
+    });
 });
