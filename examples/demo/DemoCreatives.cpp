@@ -1,5 +1,7 @@
 #include "DemoCreatives.h"
 
+#include <algorithm>
+
 #include "Canvas.h"
 
 namespace demo::creatives {
@@ -35,7 +37,7 @@ const std::string& bannerPng() {
             canvas.fillRect(stripe, 0, 10, kHeight, Rgba{255, 255, 255, 28});
         }
         const std::string text = "BRONTALZEL DEMO  IMAGE BANNER";
-        const double size = 2;
+        const double size = std::min(2.0, (kWidth - 20) / Canvas::textWidth(text, 1));
         canvas.drawText(text, (kWidth - Canvas::textWidth(text, size)) / 2, (kHeight - Canvas::textHeight(size)) / 2,
                         size, Rgba{255, 255, 255, 255});
         canvas.strokeRect(0, 0, kWidth, kHeight, Rgba{255, 220, 0, 255}, 2);
