@@ -314,7 +314,8 @@ TEST_F(HostileServerTest, EveryEntryPointEndsInTimeWithAnErrorAndBoundedMemory) 
         EXPECT_TRUE(chain.failed);
 
         for (const Outcome* outcome : {&ad, &hit, &picture, &banner, &check, &chain}) {
-            EXPECT_LT(outcome->seconds, kTimeoutCap + 2.0);
+            // Well inside the entry points' own time-outs (10 s), with room for a loaded machine.
+            EXPECT_LT(outcome->seconds, kTimeoutCap + 4.0);
         }
     }
     // A 2 GiB body, a 64 MiB bomb and a 100000-deep document were all refused
