@@ -14,6 +14,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/MoviePlayerController.h"
 #include "platform/net/Reachability.h"
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,8 @@ void dispatchAnswer(benchmark::State& state, const char* answer) {
     std::shared_ptr<XAdManager> manager = XAdManager::create(view, delegate);
     manager->setSlotConfiguration(view->slot);
     manager->setRenderer(std::make_shared<NullRenderer>());
+    // A banner slot plays a video only in the host's own player.
+    manager->setMoviePlayerInstance(platform::MoviePlayerController::create());
     XServerCommunicator* communicator = manager->serverCommunicator().get();
 
     const std::shared_ptr<XAdInfo> adInfo = XAdInfo::create(XJSONResponseParser().parseJSONResponseWithData(answer));
