@@ -303,7 +303,8 @@ TEST_F(XMRAIDBannerViewLoadTest, AMissingURLFailsAsABadURL) {
 TEST_F(XMRAIDBannerViewLoadTest, OneGetWithThePlatformDefaultsAndNoReportBeforeTheAnswer) {
     const auto banner = makeBanner({0, 0, 320, 50});
     banner->loadImageWithURL(Url::parse(server.url("/banner.png")), adView);
-    platform::RunLoop::main().drain();
+    // Nothing is reported from inside the call (the answer may already be
+    // waiting on the loop, so the loop is not run before this check).
     EXPECT_TRUE(reports.events.empty());
 
     finishLoads();
