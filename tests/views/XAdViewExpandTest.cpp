@@ -266,7 +266,9 @@ TEST_F(XAdViewExpandTest, ExpandIsIgnoredWhileExpandedOrHiddenAndCloseWhileLoadi
         heard();
         host.events.clear();
         EXPECT_FALSE(adView->collapseToFrame(Rect()));
-        if (ignored == XMRAIDStateHidden) EXPECT_FALSE(expand());
+        if (ignored == XMRAIDStateHidden) {
+            EXPECT_FALSE(expand());
+        }
         EXPECT_TRUE(heard().empty());
         EXPECT_TRUE(host.events.empty());
         EXPECT_EQ(state(), ignored);
