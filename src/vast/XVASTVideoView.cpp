@@ -615,7 +615,7 @@ void XVASTVideoView::openInApp(const platform::Url& url, const ViewControllerPtr
             if (showStoreSheetFor(*finalURL, presenter)) return;
         }
     }
-    if (!platform::Application::sharedApplication().canOpenURL(url)) return;
+    if (!platform::Application::sharedApplication().canOpenURLReportingMissingHandler(url)) return;
     if (!appBrowser_) {
         // Nobody supplied a browser: the page opens outside the app instead.
         leaveApplicationWith(url);
@@ -747,7 +747,7 @@ XVASTVideoView::ViewControllerPtr XVASTVideoView::currentViewController() const 
 void XVASTVideoView::openBrowserWithURL(const std::optional<platform::Url>& url) {
     BZ_LOG_SCOPE();
     auto& application = platform::Application::sharedApplication();
-    if (url && application.canOpenURL(*url)) application.openURL(*url);
+    if (url && application.canOpenURLReportingMissingHandler(*url)) application.openURL(*url);
 }
 
 }  // namespace brontalzel

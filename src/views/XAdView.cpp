@@ -1699,7 +1699,7 @@ void XAdView::openThroughSystem(const ClickToActionParameters& parameters, const
     if (!url) return;
     platform::Application& application = platform::Application::sharedApplication();
     const std::optional<platform::Url> test = requiredScheme ? platform::Url::parse(requiredScheme) : url;
-    if (test && application.canOpenURL(*test)) application.openURL(*url);
+    if (test && application.canOpenURLReportingMissingHandler(*test)) application.openURL(*url);
 }
 
 void XAdView::makeCallWithParameters(const ClickToActionParameters& parameters) {

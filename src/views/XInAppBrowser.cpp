@@ -389,10 +389,7 @@ bool XInAppBrowser::webViewShouldStartLoadWithRequest(const std::shared_ptr<plat
 
 void XInAppBrowser::handOverToURLHandlers(const platform::Url& url) {
     const auto keepAlive = sharedBrowser();
-    if (!platform::Application::sharedApplication().canOpenURL(url)) {
-        platform::systemLog("In-app browser: no handler opens %s: URLs", url.scheme().c_str());
-        return;
-    }
+    if (!platform::Application::sharedApplication().canOpenURLReportingMissingHandler(url)) return;
     leaveApplicationWith(url);
 }
 
