@@ -133,6 +133,16 @@ protected:
         XAdManagerSeam::setFor(controller->xadView(), nullptr);
         protocol->xAdViewDidLoad = [this](XAdView*) { loaded = true; };
         adView->setDelegate(protocol);
+        warmUpOncePerProcess();
+    }
+
+    // The first page a process loads compiles the meta-refresh patterns, once
+    // and with their debug lines: done here with logging off, so each path
+    // writes the same lines whichever test runs first.
+    static void warmUpOncePerProcess() {
+        const auto agent = XWebViewAgent::create(platform::Rect(0, 0, 320, 50), false, {});
+        agent->loadHTMLString("<div></div>", std::nullopt, {});
+        platform::RunLoop::main().drain();
     }
     void TearDown() override {
         XGlobalConfiguration::sharedInstance().setEnableDebugLogs(false);
