@@ -683,7 +683,6 @@ bool XMPMoviePlayer::isAdRunning() const { return iCounterForAdDisplay_ == 1; }
 // and gives the host its content back, so a later ad in the same player
 // records the host's URL and not this ad's.
 void XMPMoviePlayer::abandonAd() {
-    BZ_LOG_SCOPE();
     const auto keepAlive = self();
     const bool running = isAdRunning();
     const bool holdsHostPlayer = isPreroll() && (running || isHibernationDone_);

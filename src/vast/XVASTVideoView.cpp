@@ -291,7 +291,6 @@ std::vector<std::string> XVASTVideoView::videoURLFromVASTAd(const std::shared_pt
 }
 
 std::optional<platform::Error> XVASTVideoView::checkMediaFile(const std::string& mediaURLText) {
-    BZ_LOG_SCOPE();
     platform::HttpRequest request(mediaURLText);
     request.method = platform::HttpMethod::Head;
     const platform::HttpResult result = loadSynchronously(std::move(request));
@@ -304,7 +303,6 @@ std::optional<platform::Error> XVASTVideoView::checkMediaFile(const std::string&
 
 std::optional<platform::Error> XVASTVideoView::startWithMediaFile(const std::string& mediaURLText,
                                                                   const std::shared_ptr<XVASTAd>& root) {
-    BZ_LOG_SCOPE();
     const auto keepAlive = self();
     if (auto failure = checkMediaFile(mediaURLText)) return failure;
     setMovieURL(platform::Url::parse(mediaURLText));
@@ -538,7 +536,6 @@ void XVASTVideoView::rotateToOrientation() {
 }
 
 void XVASTVideoView::retire() {
-    BZ_LOG_SCOPE();
     const auto keepAlive = self();
     if (const auto wrapper = mpMoviePlayer_) wrapper->abandonAd();
     releaseMemory();
@@ -655,6 +652,7 @@ void XVASTVideoView::showInAppBrowser(const platform::Url& url, const ViewContro
 }
 
 void XVASTVideoView::loadAfterADelayWithData(const std::vector<ViewControllerPtr>& data) {
+    BZ_LOG_SCOPE();
     if (data.size() < 2 || !data[0] || !data[1]) return;
     data[0]->presentViewController(data[1], true, nullptr);
 }

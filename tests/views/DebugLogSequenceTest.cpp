@@ -170,6 +170,20 @@ protected:
         server->answer("/sdk/home/@top", ScriptedAnswer::json(nlohmann::json{{"Ad", {ad}}}.dump()));
     }
 
+    // A VAST answer with one 30-second MP4 file and its start and complete events.
+    void answerWithVideoAd() {
+        server->answer("/ad.mp4", ScriptedAnswer::text("", 200));
+        platform::MoviePlayerController::registerMedia(at("/ad.mp4"), 30);
+        const std::string vast =
+            "<VAST version=\"2.0\"><Ad id=\"1\"><InLine><AdSystem>Zel</AdSystem><AdTitle>Ad</AdTitle><Impression>" +
+            at("/vimp") + "</Impression><Creatives><Creative><Linear><Duration>00:00:30</Duration><TrackingEvents>"
+            "<Tracking event=\"start\">" + at("/t/start") + "</Tracking><Tracking event=\"complete\">" +
+            at("/t/complete") + "</Tracking></TrackingEvents><MediaFiles><MediaFile delivery=\"progressive\" "
+            "type=\"video/mp4\" width=\"320\">" + at("/ad.mp4") +
+            "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>";
+        answer({{"AdType", "text/xml"}, {"Text", vast}, {"ImpUrl", at("/imp")}});
+    }
+
     // From here on every debug line counts.
     void startLogging() {
         settle();
@@ -228,16 +242,7 @@ TEST_F(DebugLogSequenceTest, AnHtmlBannerLoadedExpandedAndClosed) {
 }
 
 TEST_F(DebugLogSequenceTest, AVideoInterstitialPlayedThrough) {
-    server->answer("/ad.mp4", ScriptedAnswer::text("", 200));
-    platform::MoviePlayerController::registerMedia(at("/ad.mp4"), 30);
-    const std::string vast =
-        "<VAST version=\"2.0\"><Ad id=\"1\"><InLine><AdSystem>Zel</AdSystem><AdTitle>Ad</AdTitle><Impression>" +
-        at("/vimp") + "</Impression><Creatives><Creative><Linear><Duration>00:00:30</Duration><TrackingEvents>"
-        "<Tracking event=\"start\">" + at("/t/start") + "</Tracking><Tracking event=\"complete\">" +
-        at("/t/complete") + "</Tracking></TrackingEvents><MediaFiles><MediaFile delivery=\"progressive\" "
-        "type=\"video/mp4\" width=\"320\">" + at("/ad.mp4") +
-        "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>";
-    answer({{"AdType", "text/xml"}, {"Text", vast}, {"ImpUrl", at("/imp")}});
+    answerWithVideoAd();
     adView->setMobileAdTypes(XMobileAdTypeInterstitial);
     adView->setFrame(platform::Rect(0, 0, 320, 568));
     startLogging();
@@ -246,6 +251,27 @@ TEST_F(DebugLogSequenceTest, AVideoInterstitialPlayedThrough) {
     settle();
     platform::RunLoop::main().advance(31);
     expectLogOf("video-interstitial-played-through");
+}
+
+// A preroll in the host's own player, skipped: the countdown label, the skip
+// control on the host's player and the host's content handed back.
+TEST_F(DebugLogSequenceTest, APrerollSkippedInTheHostsPlayer) {
+    answerWithVideoAd();
+    const auto host = platform::MoviePlayerController::create(platform::Url::parse("http://host.example/feature.mp4"));
+    host->view()->setFrame(platform::Rect(0, 0, 320, 180));
+    adView->setMoviePlayerInstance(host);
+    startLogging();
+    adView->loadWithDomainName(domain(), "home", "top");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    settle();
+    platform::RunLoop::main().advance(2);
+    std::shared_ptr<platform::Button> skip;
+    for (const auto& subview : host->view()->subviews()) {
+        if (auto button = std::dynamic_pointer_cast<platform::Button>(subview)) skip = button;
+    }
+    ASSERT_TRUE(skip) << "the skip control is on the host's player";
+    skip->tap();
+    expectLogOf("preroll-skipped");
 }
 
 TEST_F(DebugLogSequenceTest, AnInterstitialShownAndClosed) {
