@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "delivery/ExtendNSLog.h"
+
 namespace brontalzel {
 
 namespace {
@@ -17,6 +19,7 @@ std::shared_ptr<ActivityIndicator> ActivityIndicator::create(const platform::Rec
 }
 
 std::shared_ptr<ActivityIndicator> ActivityIndicator::createWithView(const std::shared_ptr<platform::View>& parent) {
+    BZ_LOG_SCOPE();
     auto overlay = create(parent ? parent->bounds() : platform::Rect::zero());
     overlay->parentView_ = parent;
     auto spinner = platform::ActivityIndicatorView::create(overlay->spinnerFrame());
@@ -30,6 +33,10 @@ std::shared_ptr<ActivityIndicator> ActivityIndicator::createWithView(const std::
 
 ActivityIndicator::ActivityIndicator(const platform::Rect& frame) : View(frame) {}
 
+ActivityIndicator::~ActivityIndicator() {
+    BZ_LOG_SCOPE();
+}
+
 platform::Rect ActivityIndicator::spinnerFrame() const {
     const auto parent = parentView();
     const platform::Size size = parent ? parent->frame().size : platform::Size{};
@@ -38,6 +45,7 @@ platform::Rect ActivityIndicator::spinnerFrame() const {
 }
 
 void ActivityIndicator::show() {
+    BZ_LOG_SCOPE();
     const auto parent = parentView();
     setFrame(parent ? parent->frame() : platform::Rect::zero());
     if (activityIndicator_) {
@@ -48,6 +56,7 @@ void ActivityIndicator::show() {
 }
 
 void ActivityIndicator::hide() {
+    BZ_LOG_SCOPE();
     if (activityIndicator_) activityIndicator_->stopAnimating();
     removeFromSuperview();
 }

@@ -16,6 +16,7 @@ public:
     // An overlay for `parent`, not shown yet. A missing parent gives an
     // overlay of zero size whose show and hide place nothing.
     static std::shared_ptr<ActivityIndicator> createWithView(const std::shared_ptr<platform::View>& parent);
+    ~ActivityIndicator() override;
 
     const std::shared_ptr<platform::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
     void setActivityIndicator(std::shared_ptr<platform::ActivityIndicatorView> spinner) {

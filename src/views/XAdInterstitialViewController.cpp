@@ -155,6 +155,7 @@ void XAdInterstitialViewController::makeProtocolObjects() {
 }
 
 std::string XAdInterstitialViewController::brontalZelSDKVersion() {
+    BZ_LOG_SCOPE();
     return XAdView::brontalZelSDKVersion();
 }
 
@@ -232,18 +233,21 @@ void XAdInterstitialViewController::cancelFailedLoadActions() {
 void XAdInterstitialViewController::loadWithDomainNamePageNameAdPositionKeywords(
     const std::optional<std::string>& domainName, const std::optional<std::string>& pageName,
     const std::optional<std::string>& adPosition, const std::optional<std::string>& keywords) {
+    BZ_LOG_SCOPE();
     loadWithDomainName(domainName, pageName, adPosition, keywords, std::nullopt);
 }
 
 void XAdInterstitialViewController::loadWithDomainNamePageNameAdPositionQueryString(
     const std::optional<std::string>& domainName, const std::optional<std::string>& pageName,
     const std::optional<std::string>& adPosition, const std::optional<std::string>& queryString) {
+    BZ_LOG_SCOPE();
     loadWithDomainName(domainName, pageName, adPosition, std::nullopt, queryString);
 }
 
 void XAdInterstitialViewController::loadWithDomainName(const std::optional<std::string>& domainName,
                                                        const std::optional<std::string>& pageName,
                                                        const std::optional<std::string>& adPosition) {
+    BZ_LOG_SCOPE();
     loadWithDomainName(domainName, pageName, adPosition, std::nullopt, std::nullopt);
 }
 
@@ -626,6 +630,11 @@ void XAdInterstitialViewController::viewDidDisappear(bool animated) {
     orientationWhileLeaving_ = interfaceOrientation();
 }
 
+bool XAdInterstitialViewController::prefersStatusBarHidden() const {
+    BZ_LOG_SCOPE();
+    return true;
+}
+
 void XAdInterstitialViewController::postOrientationDidChange() {
     platform::UserInfo info;
     info.values[XAdInterstitialOrientationKey] = static_cast<int64_t>(interfaceOrientation());
@@ -742,6 +751,7 @@ void XAdInterstitialViewController::xAdViewDidReceiveNoAd(XAdView* /*adView*/) {
 }
 
 bool XAdInterstitialViewController::isMRAID() const {
+    BZ_LOG_SCOPE();
     return isImageOrHTMLSubType(static_cast<XMobileAdSubType>(mobileAdSubTypes_));
 }
 

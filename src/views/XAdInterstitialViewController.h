@@ -94,7 +94,7 @@ public:
     void viewDidDisappear(bool animated) override;
     // Dismisses; once gone, releases everything and tells the host.
     void didReceiveMemoryWarning() override;
-    bool prefersStatusBarHidden() const override { return true; }
+    bool prefersStatusBarHidden() const override;
 
     // --- Rotation: by the ad's orientation rules; a video always turns ---
     bool shouldAutorotate() override;

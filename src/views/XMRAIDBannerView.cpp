@@ -1,13 +1,9 @@
 #include "views/XMRAIDBannerView.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -26,16 +22,6 @@
 namespace brontalzel {
 
 namespace {
-
-// The class of a view as the debug log names it.
-std::string className(const platform::View& view) {
-    const char* mangled = typeid(view).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = (status == 0 && demangled) ? demangled : mangled;
-    std::free(demangled);
-    return name;
-}
 
 // Pixels per side of a bitmap of `size` points, or 0 when it cannot be made.
 int bitmapSide(double points) {
@@ -140,7 +126,7 @@ void XMRAIDBannerView::loadImageWithURL(const std::optional<platform::Url>& imag
     // The platform's defaults: its time-out, cookies and body cap, no headers
     // of our own. A missing URL fails in the client as a bad URL.
     platform::HttpRequest request(imageURL ? imageURL->absoluteString() : std::string());
-    BZ_DEBUG_LOG("\n\nAsync Call to load image with URL: %s", request.url.c_str());
+    BZ_DEBUG_LOG("\n\nAsync Call to load image with URL: %s", imageURL ? request.url.c_str() : "(null)");
     const auto self = std::static_pointer_cast<XMRAIDBannerView>(shared_from_this());
     platform::HttpClient::shared().sendAsync(std::move(request),
                                              [self, adView](const platform::HttpResult& result) {
@@ -232,7 +218,7 @@ bool XMRAIDBannerView::gestureRecognizerShouldReceiveTouch(platform::TapGestureR
         return true;
     }
     BZ_DEBUG_LOG("\n\n\nEnd as touch is not on a browser view, but it is on a button view. So, ignore the touch: %s",
-                 className(*touch.view).c_str());
+                 __func__);
     return false;
 }
 

@@ -20,6 +20,11 @@
 #include <nlohmann/json.hpp>
 
 #include "delivery/XAdSlotConfiguration.h"
+#include "mediation/FakeSiblingSDK.h"
+#include "mediation/XMediation.h"
+#include "mediation/XMediationBanner.h"
+#include "mediation/XMediationStarter.h"
+#include "mediation/XSiblingAdClasses.h"
 #include "delivery/XGlobalConfiguration.h"
 #include "platform/foundation/BackgroundExecutor.h"
 #include "platform/foundation/RunLoop.h"
@@ -27,6 +32,7 @@
 #include "platform/net/CookieStorage.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/ClassRegistry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -36,6 +42,7 @@
 #include "vast/XVASTAd.h"
 #include "views/XAdInterstitialTest.h"
 #include "views/XAdManagerSeam.h"
+#include "views/XAdViewMediationStarter.h"
 #include "views/XInAppBrowser.h"
 
 namespace brontalzel::test {
@@ -116,7 +123,8 @@ bool isTrackingCompletion(const std::string& line) {
 }
 
 // The banner and interstitial of the base fixtures, loading through the real
-// ad manager and renderers from the loopback server, with debug logging on.
+// ad manager and renderers (and, for a mediated answer, the real mediation
+// classes) from the loopback server, with debug logging on.
 class DebugLogSequenceTest : public XAdInterstitialTest {
 protected:
     void SetUp() override {
@@ -155,7 +163,33 @@ protected:
         platform::Reachability::forceStatus(std::nullopt);
         platform::CookieStorage::shared().reset();
         platform::Application::sharedApplication().reset();
+        forgetMediation();
         XAdInterstitialTest::TearDown();
+    }
+
+    // The mediation library and a sibling banner that delivers a moment after
+    // its load starts, as a host app links them.
+    void linkMediationWithSiblingBanner() {
+        registerMediation();
+        registerSiblingBannerAdView<FakeBannerAdView>([this] {
+            auto banner = FakeBannerAdView::create(siblingJournal);
+            const std::weak_ptr<FakeBannerAdView> weak = banner;
+            banner->onLoadAd = [weak] {
+                platform::RunLoop::main().post([weak] {
+                    if (const auto self = weak.lock()) self->play("adDidReceiveAd");
+                });
+            };
+            return banner;
+        });
+    }
+
+    // The shared mediation objects hold the ad view of their last load.
+    static void forgetMediation() {
+        platform::ClassRegistry& registry = platform::ClassRegistry::shared();
+        registry.unregisterClass(kBRBannerAdViewClassName);
+        registry.unregisterClass(XAdViewMediationStarter::kRegisteredName);
+        XMediation::sharedInstance()->reset();
+        XMediationBanner::sharedInstance()->reset();
     }
 
     static void settle() {
@@ -224,6 +258,7 @@ protected:
 
     std::unique_ptr<LoopbackServer> server = std::make_unique<LoopbackServer>();
     std::shared_ptr<XAdViewDelegate> protocol = std::make_shared<XAdViewDelegate>();
+    std::shared_ptr<Journal> siblingJournal = std::make_shared<Journal>();
     bool loaded = false;
     size_t logStart = 0;
 };
@@ -300,6 +335,16 @@ TEST_F(DebugLogSequenceTest, AClickThroughIntoTheInAppBrowser) {
     ASSERT_TRUE(browser) << "the browser is on screen";
     browser->closeButtonItemClicked(*platform::BarButtonItem::createWithSystemItem(0));
     expectLogOf("click-through-browser");
+}
+
+TEST_F(DebugLogSequenceTest, AMediatedBannerReachesTheHost) {
+    linkMediationWithSiblingBanner();
+    answer({{"AdType", "text/html"},
+            {"Text", "<ClientSideMediation placementId=\"placement-1\" width=\"320\" height=\"50\"/>"}});
+    startLogging();
+    adView->loadWithDomainName(domain(), "home", "top");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    expectLogOf("mediated-banner");
 }
 
 }  // namespace
