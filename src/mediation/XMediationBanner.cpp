@@ -1,5 +1,8 @@
 #include "mediation/XMediationBanner.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "delivery/ExtendNSLog.h"
@@ -33,8 +36,9 @@ void XMediationBanner::loadAdWithXAdView(const std::shared_ptr<XAdView>& adView,
         reportFailure(makeXAdError(XAdErrorMessage::MediationClassesMissing), adView.get());
         return;
     }
+    keepCurrentLoadAsEarlier();
     bRBannerAdView_ = banner;
-    siblingDelegate_ = makeSiblingDelegate();
+    siblingDelegate_ = makeSiblingDelegate(banner);
     configure(*banner, adView.get(), placementId, size, rootViewController);
     showInAdView(banner, adView.get());
     // Known before the load starts: a sibling that answers at once reports
@@ -68,72 +72,139 @@ void XMediationBanner::showInAdView(const std::shared_ptr<BRBannerAdView>& banne
     adView->addSubview(banner);
 }
 
-// The receiver holds the adapter weakly; it is dropped with its banner view,
-// so an earlier banner view's events find nobody.
-std::shared_ptr<BRBannerAdViewDelegate> XMediationBanner::makeSiblingDelegate() {
+// While one banner view's event is handled, the adapter knows which load it
+// speaks for; nested events (a report that starts a new load, whose sibling
+// answers at once) restore the outer one.
+class XMediationBanner::ReportScope {
+public:
+    ReportScope(XMediationBanner& adapter, const BRBannerAdView* banner)
+        : adapter_(adapter), outer_(std::exchange(adapter.reportingBanner_, banner)) {}
+    ~ReportScope() { adapter_.reportingBanner_ = outer_; }
+    ReportScope(const ReportScope&) = delete;
+    ReportScope& operator=(const ReportScope&) = delete;
+
+private:
+    XMediationBanner& adapter_;
+    const BRBannerAdView* outer_;
+};
+
+// Wraps one of the receiver's events so that it runs knowing its banner view.
+// The receiver is kept alive for the length of the event: a new load started
+// from inside it may drop the receiver.
+template <class... Args>
+void XMediationBanner::speakFor(std::function<void(Args...)>& event, std::weak_ptr<XMediationBanner> adapter,
+                                std::weak_ptr<BRBannerAdViewDelegate> receiver, const BRBannerAdView* banner) {
+    event = [inner = std::move(event), adapter, receiver, banner](Args... args) {
+        const auto self = adapter.lock();
+        const auto keep = receiver.lock();
+        if (!self || !keep) return;
+        const ReportScope scope(*self, banner);
+        inner(std::forward<Args>(args)...);
+    };
+}
+
+// The receiver holds the adapter weakly; it lives as long as its load is
+// current or its banner view is still shown in its ad view.
+std::shared_ptr<BRBannerAdViewDelegate> XMediationBanner::makeSiblingDelegate(
+    const std::shared_ptr<BRBannerAdView>& banner) {
     auto receiver = std::make_shared<BRBannerAdViewDelegate>();
     const std::weak_ptr<XMediationBanner> adapter = std::static_pointer_cast<XMediationBanner>(shared_from_this());
     routeSiblingEvents(*receiver, adapter);
+    const std::weak_ptr<BRBannerAdViewDelegate> self = receiver;
+    speakFor(receiver->adDidReceiveAd, adapter, self, banner.get());
+    speakFor(receiver->adRequestFailedWithError, adapter, self, banner.get());
+    speakFor(receiver->adWasClicked, adapter, self, banner.get());
+    speakFor(receiver->adWillClose, adapter, self, banner.get());
+    speakFor(receiver->adDidClose, adapter, self, banner.get());
+    speakFor(receiver->adWillPresent, adapter, self, banner.get());
+    speakFor(receiver->adDidPresent, adapter, self, banner.get());
+    speakFor(receiver->adWillLeaveApplication, adapter, self, banner.get());
     return receiver;
 }
 
-// The banner view and the ad view stay alive for the length of the report,
-// even when the receiver starts a new load from inside it.
-void XMediationBanner::reportForCurrentLoad(Report operation) {
-    const auto banner = bRBannerAdView_;
-    const auto receiver = siblingDelegate_;
-    const auto adView = adView_;
-    report(operation, adView.get());
+// The load being replaced stays heard while its banner view is shown;
+// earlier loads whose banner view has left its ad view are forgotten.
+void XMediationBanner::keepCurrentLoadAsEarlier() {
+    if (bRBannerAdView_ && siblingDelegate_ && adView_)
+        earlierLoads_.push_back({bRBannerAdView_, siblingDelegate_, adView_});
+    std::erase_if(earlierLoads_, [](const EarlierLoad& load) {
+        const auto banner = load.banner.lock();
+        return !banner || !banner->superview() || load.adView.expired();
+    });
+}
+
+// An event of the current banner view, or one the host's tests send the
+// adapter directly, names the current load.
+std::optional<XMediationBanner::ReportingLoad> XMediationBanner::reportingLoad() const {
+    if (!reportingBanner_ || reportingBanner_ == bRBannerAdView_.get())
+        return ReportingLoad{bRBannerAdView_, adView_};
+    for (const EarlierLoad& load : earlierLoads_) {
+        auto banner = load.banner.lock();
+        if (banner.get() != reportingBanner_) continue;
+        auto adView = load.adView.lock();
+        if (!adView || !banner->superview()) return std::nullopt;
+        return ReportingLoad{std::move(banner), std::move(adView)};
+    }
+    return std::nullopt;
+}
+
+// The banner view and the ad view stay alive for the length of the report
+// (the load holds them), even when the receiver starts a new load from
+// inside it; the receiver is kept alive by the event that runs.
+void XMediationBanner::reportForItsLoad(Report operation) {
+    const std::optional<ReportingLoad> load = reportingLoad();
+    if (!load) return;
+    report(operation, load->adView.get());
 }
 
 void XMediationBanner::adDidReceiveAd(BRAdProtocol*) {
     BZ_LOG_SCOPE();
-    reportForCurrentLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdDidReceiveWithXAdView);
+    reportForItsLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdDidReceiveWithXAdView);
 }
 
 void XMediationBanner::adRequestFailedWithError(BRAdProtocol*, std::optional<platform::Error> error) {
     BZ_LOG_SCOPE();
-    const auto banner = bRBannerAdView_;
-    const auto receiver = siblingDelegate_;
-    const auto adView = adView_;
-    if (banner) banner->removeFromSuperview();
-    reportFailure(std::move(error), adView.get());
+    const std::optional<ReportingLoad> load = reportingLoad();
+    if (!load) return;
+    if (load->banner) load->banner->removeFromSuperview();
+    reportFailure(std::move(error), load->adView.get());
 }
 
 void XMediationBanner::adWasClicked(BRAdProtocol*) {
     BZ_LOG_SCOPE();
-    reportForCurrentLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdWasClickedWithXAdView);
+    reportForItsLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdWasClickedWithXAdView);
 }
 
 void XMediationBanner::adWillClose(BRAdProtocol*) {
     BZ_LOG_SCOPE();
-    reportForCurrentLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdWillCloseWithXAdView);
+    reportForItsLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdWillCloseWithXAdView);
 }
 
 void XMediationBanner::adDidClose(BRAdProtocol*) {
     BZ_LOG_SCOPE();
-    reportForCurrentLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdDidCloseWithXAdView);
+    reportForItsLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdDidCloseWithXAdView);
 }
 
 void XMediationBanner::adWillPresent(BRAdProtocol*) {
     BZ_LOG_SCOPE();
-    reportForCurrentLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdWillPresentWithXAdView);
+    reportForItsLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdWillPresentWithXAdView);
 }
 
 void XMediationBanner::adDidPresent(BRAdProtocol*) {
     BZ_LOG_SCOPE();
-    reportForCurrentLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdDidPresentWithXAdView);
+    reportForItsLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdDidPresentWithXAdView);
 }
 
 void XMediationBanner::adWillLeaveApplication(BRAdProtocol*) {
     BZ_LOG_SCOPE();
-    reportForCurrentLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdWillLeaveApplicationWithXAdView);
+    reportForItsLoad(&XMediationInterfaceDelegate::XMediationInterfaceAdWillLeaveApplicationWithXAdView);
 }
 
 void XMediationBanner::releaseMemory() {
     bRBannerAdView_.reset();
     siblingDelegate_.reset();
     adView_.reset();
+    earlierLoads_.clear();
 }
 
 void XMediationBanner::reset() {

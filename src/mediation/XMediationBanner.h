@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mediation/XMediationInterface.h"
 #include "platform/foundation/Error.h"
@@ -23,11 +25,12 @@ struct BRBannerAdViewDelegate;
 // sibling's banner view by its class name, hands it the targeting values the
 // coordinator set, puts it into the ad view in place of what the ad view
 // showed, loads it and passes the sibling's events on to the delegate (the
-// coordinator), always naming the ad view of the current load.
+// coordinator), naming the ad view of the load the banner view belongs to.
 //
-// One load is served at a time: a new load replaces the banner view, and the
-// events of an earlier banner view that is still alive are not heard any
-// more. Main thread only.
+// A new load replaces the banner view the adapter holds. An earlier banner
+// view still shown in its own ad view (two slots mediating at once) keeps
+// reporting for that ad view, so neither slot goes silent; once it has left
+// its ad view, its events are not heard any more. Main thread only.
 class XMediationBanner : public XMediationInterface {
 public:
     // The process-wide adapter, made on first use; it lives for the rest of
@@ -68,17 +71,40 @@ public:
 private:
     XMediationBanner() = default;
 
-    std::shared_ptr<BRBannerAdViewDelegate> makeSiblingDelegate();
+    // A banner view of an earlier load and what its events name.
+    struct EarlierLoad {
+        std::weak_ptr<BRBannerAdView> banner;
+        std::shared_ptr<BRBannerAdViewDelegate> receiver;
+        std::weak_ptr<XAdView> adView;
+    };
+    // The banner view and ad view an event speaks for.
+    struct ReportingLoad {
+        std::shared_ptr<BRBannerAdView> banner;
+        std::shared_ptr<XAdView> adView;
+    };
+    class ReportScope;
+
+    std::shared_ptr<BRBannerAdViewDelegate> makeSiblingDelegate(const std::shared_ptr<BRBannerAdView>& banner);
+    void keepCurrentLoadAsEarlier();
+    // Nothing when the event comes from a banner view that has left its ad
+    // view, or whose ad view is gone.
+    std::optional<ReportingLoad> reportingLoad() const;
+    template <class... Args>
+    static void speakFor(std::function<void(Args...)>& event, std::weak_ptr<XMediationBanner> adapter,
+                         std::weak_ptr<BRBannerAdViewDelegate> receiver, const BRBannerAdView* banner);
     void configure(BRBannerAdView& banner, const XAdView* adView, const std::optional<std::string>& placementId,
                    platform::Size size, const std::shared_ptr<platform::ViewController>& rootViewController);
     static void showInAdView(const std::shared_ptr<BRBannerAdView>& banner, XAdView* adView);
 
-    void reportForCurrentLoad(Report operation);
+    void reportForItsLoad(Report operation);
 
     std::shared_ptr<BRBannerAdView> bRBannerAdView_;
     std::shared_ptr<XAdView> adView_;
     // Made anew for each banner view, which holds it weakly.
     std::shared_ptr<BRBannerAdViewDelegate> siblingDelegate_;
+    std::vector<EarlierLoad> earlierLoads_;
+    // Set while an event of an earlier load's banner view is handled.
+    const BRBannerAdView* reportingBanner_ = nullptr;
     float bannerWidth_ = 0;
     float bannerHeight_ = 0;
 };

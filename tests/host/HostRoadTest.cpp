@@ -577,6 +577,31 @@ std::vector<Road> HostRoads::roads() {
           "interstitial didLoad (mediated)"},
          {kBannerPath, kInterstitialPath}},
 
+        {"TwoBannersMediatingAtOnce",
+         [](HostRoadTest& t) {
+             t.registerSiblings();
+             t.switchMediationOn();
+             BannerHost firstHost("first", t.heard);
+             BannerHost secondHost("second", t.heard);
+             const auto first = t.banner(firstHost);
+             const auto second = t.banner(secondHost);
+             giveMediationPlacement(first);
+             giveMediationPlacement(second);
+             t.server->answer(kBannerPath, ScriptedAnswer::json(R"({"Ad":[{}]})"));
+             // The second load starts before the first slot's sibling banner
+             // arrives; each slot still hears its own.
+             t.arrivals->held = true;
+             t.loadBanner(first);
+             t.loadBanner(second);
+             ASSERT_EQ(t.arrivals->waiting.size(), 2u);
+             t.arrivals->releaseAll();
+             t.settle();
+             EXPECT_TRUE(first->firstSubviewOfKind<SiblingBanner>());
+             EXPECT_TRUE(second->firstSubviewOfKind<SiblingBanner>());
+         },
+         {"first fail 1002", "second fail 1002", "first didLoad", "second didLoad"},
+         {kBannerPath, kBannerPath}},
+
         {"InterstitialLoadPresentCloseLoadAgain",
          [](HostRoadTest& t) {
              InterstitialHost host(t.heard, t.root);

@@ -167,23 +167,30 @@ TEST_F(XMediationBannerTest, AnAnswerInsideTheLoadNamesThisLoadsAdView) {
     EXPECT_EQ(banners.back()->superview(), nullptr);
 }
 
-TEST_F(XMediationBannerTest, ANewLoadReplacesTheBannerAndAnEarlierOneIsNotHeardAnyMore) {
+// Two slots mediating at once: the first slot's banner view, still shown in
+// its ad view, keeps reporting for that ad view after the second load began.
+TEST_F(XMediationBannerTest, ANewLoadReplacesTheBannerAndAnEarlierOneStillReportsForItsOwnAdView) {
     registerBanner();
     loadBanner();
     const auto secondView = XAdView::create(platform::Rect(0, 0, 300, 250));
     coordinator().loadAdWithXAdView(secondView, "p", {300, 250}, root);
     ASSERT_EQ(banners.size(), 2u);
-    // The first banner stays in the first ad view; its events find nobody.
-    EXPECT_TRUE(shows(banners[0]));
-    banners[0]->play("adWasClicked");
-    banners[0]->play("adRequestFailedWithError", test::siblingError());
-    EXPECT_TRUE(recorder.reports.empty());
+    EXPECT_EQ(adapter().bRBannerAdView(), banners[1]);
     EXPECT_TRUE(shows(banners[0]));
 
+    banners[0]->play("adWasClicked");
     banners[1]->play("adWasClicked");
-    ASSERT_EQ(recorder.reports.size(), 1u);
-    EXPECT_EQ(recorder.reports[0].adView, secondView.get());
-    EXPECT_EQ(adapter().bRBannerAdView(), banners[1]);
+    banners[0]->play("adRequestFailedWithError", test::siblingError());
+    ASSERT_EQ(recorder.reports.size(), 3u);
+    EXPECT_EQ(recorder.reports[0].adView, adView.get());
+    EXPECT_EQ(recorder.reports[1].adView, secondView.get());
+    EXPECT_EQ(recorder.reports[2].adView, adView.get());
+    EXPECT_FALSE(shows(banners[0])) << "the failing banner leaves its own ad view";
+    EXPECT_EQ(banners[1]->superview().get(), secondView.get());
+
+    // Once it has left its ad view, it is not heard any more.
+    banners[0]->play("adWasClicked");
+    EXPECT_EQ(recorder.reports.size(), 3u);
 }
 
 TEST_F(XMediationBannerTest, ANewLoadInTheSameAdViewTakesTheEarlierBannerOut) {
