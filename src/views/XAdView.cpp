@@ -6,6 +6,7 @@
 
 #include "delivery/BrontalZelSDKVersion.h"
 #include "delivery/ExtendNSLog.h"
+#include "views/XAdViewDebugLog.h"
 #include "delivery/XAdError.h"
 #include "delivery/XAdManager.h"
 #include "delivery/XAdManagerDelegate.h"
@@ -167,7 +168,7 @@ XAdView::XAdView(const platform::Rect& frame)
     : View(frame), redirectCheck_(loadSynchronously) {}
 
 void XAdView::setUp() {
-    BZ_LOG_SCOPE();
+    BZ_LOG_SCOPE_NAMED("create");
     if (!slotConfiguration_) setSlotConfiguration(XAdSlotConfiguration::create());
     eventEmitter_ = XMRAIDEventEmitter::create();
     isDeviceLocked_ = false;
@@ -238,55 +239,70 @@ void XAdView::makeAdManagerDelegate() {
     makeHostRelays();
 }
 
-// The manager's reports that reach the host one to one; the manager, frame
-// and click address are dropped.
+// The manager's reports that reach the host one to one, each under the name
+// of the manager's operation it answers; the manager, frame and click
+// address are dropped.
 void XAdView::makeHostRelays() {
     const std::weak_ptr<XAdView> weak = weakSelf();
     XAdManagerDelegate& d = *adManagerDelegate_;
-    const auto relay = [weak](std::function<void(XAdView*)> XAdViewDelegate::*operation) {
-        return [weak, operation] {
+    const auto relay = [weak](const char* name, std::function<void(XAdView*)> XAdViewDelegate::*operation) {
+        return [weak, name, operation] {
+            BZ_LOG_SCOPE_NAMED(name);
             if (const auto self = weak.lock()) self->tellHost(operation);
         };
     };
-    const auto relayFromManager = [relay](std::function<void(XAdView*)> XAdViewDelegate::*operation) {
-        return [send = relay(operation)](XAdManager*) { send(); };
+    const auto relayFromManager = [relay](const char* name,
+                                          std::function<void(XAdView*)> XAdViewDelegate::*operation) {
+        return [send = relay(name, operation)](XAdManager*) { send(); };
     };
-    const auto relayFrame = [relay](std::function<void(XAdView*)> XAdViewDelegate::*operation) {
-        return [send = relay(operation)](platform::Rect) { send(); };
+    const auto relayFrame = [relay](const char* name, std::function<void(XAdView*)> XAdViewDelegate::*operation) {
+        return [send = relay(name, operation)](platform::Rect) { send(); };
     };
-    const auto relaySeconds = [weak](std::function<void(XAdView*, double)> XAdViewDelegate::*operation) {
-        return [weak, operation](XAdManager*, double seconds) {
+    const auto relaySeconds = [weak](const char* name,
+                                     std::function<void(XAdView*, double)> XAdViewDelegate::*operation) {
+        return [weak, name, operation](XAdManager*, double seconds) {
+            BZ_LOG_SCOPE_NAMED(name);
             const auto self = weak.lock();
             const auto host = self ? self->delegate() : nullptr;
             if (host && (host.get()->*operation)) (host.get()->*operation)(self.get(), seconds);
         };
     };
-    d.dismissVastVideoView = relay(&XAdViewDelegate::interstitialAdDismissed);
-    d.dismissVastVideoViewOnMemoryWarning = relay(&XAdViewDelegate::interstitialAdDismissedOnMemoryWarning);
-    d.adDidExpandToFrame = relayFrame(&XAdViewDelegate::xAdDidExpand);
-    d.adDidCollapseToFrame = relayFrame(&XAdViewDelegate::xAdDidCollapse);
-    d.adManagerWillLeaveAppliation = relayFromManager(&XAdViewDelegate::xAdViewWillLeaveApplication);
-    d.adManagerWillOpenInAppBrowser = relayFromManager(&XAdViewDelegate::xAdViewWillOpenInInAppBrowser);
-    d.adManagerDidCloseInAppBrowser = relayFromManager(&XAdViewDelegate::xAdViewWillCloseInAppBrowser);
-    d.adManagerDidClickOnAdWithURL = [send = relay(&XAdViewDelegate::xAdViewDidClickOnAd)](
-                                         XAdManager*, std::optional<platform::Url>) { send(); };
+    d.dismissVastVideoView = relay("dismissVastVideoView", &XAdViewDelegate::interstitialAdDismissed);
+    d.dismissVastVideoViewOnMemoryWarning =
+        relay("dismissVastVideoViewOnMemoryWarning", &XAdViewDelegate::interstitialAdDismissedOnMemoryWarning);
+    d.adDidExpandToFrame = relayFrame("adDidExpandToFrame", &XAdViewDelegate::xAdDidExpand);
+    d.adDidCollapseToFrame = relayFrame("adDidCollapseToFrame", &XAdViewDelegate::xAdDidCollapse);
+    d.adManagerWillLeaveAppliation =
+        relayFromManager("adManagerWillLeaveAppliation", &XAdViewDelegate::xAdViewWillLeaveApplication);
+    d.adManagerWillOpenInAppBrowser =
+        relayFromManager("adManagerWillOpenInAppBrowser", &XAdViewDelegate::xAdViewWillOpenInInAppBrowser);
+    d.adManagerDidCloseInAppBrowser =
+        relayFromManager("adManagerDidCloseInAppBrowser", &XAdViewDelegate::xAdViewWillCloseInAppBrowser);
+    d.adManagerDidClickOnAdWithURL =
+        [send = relay("adManagerDidClickOnAdWithURL", &XAdViewDelegate::xAdViewDidClickOnAd)](
+            XAdManager*, std::optional<platform::Url>) { send(); };
     d.prerollDidFinishPlayingWithPlayer = [weak](std::shared_ptr<platform::MoviePlayerController> player) {
+        BZ_LOG_SCOPE_NAMED("prerollDidFinishPlayingWithPlayer");
         const auto self = weak.lock();
         const auto host = self ? self->delegate() : nullptr;
         if (host && host->xAdViewPrerollDidFinishWithPlayer) host->xAdViewPrerollDidFinishWithPlayer(self.get(), player);
     };
-    d.prerollDidFinishOnMemoryWarning = relayFromManager(&XAdViewDelegate::xAdViewDidDismissOnMemoryWarning);
-    d.adManagerDidPauseVideo = relaySeconds(&XAdViewDelegate::xAdViewDidPauseVideo);
-    d.adManagerDidResume = relaySeconds(&XAdViewDelegate::xAdViewDidResume);
-    d.adManagerDidSkipVideo = relaySeconds(&XAdViewDelegate::xAdViewDidSkipVideo);
+    d.prerollDidFinishOnMemoryWarning =
+        relayFromManager("prerollDidFinishOnMemoryWarning", &XAdViewDelegate::xAdViewDidDismissOnMemoryWarning);
+    d.adManagerDidPauseVideo = relaySeconds("adManagerDidPauseVideo", &XAdViewDelegate::xAdViewDidPauseVideo);
+    d.adManagerDidResume = relaySeconds("adManagerDidResume", &XAdViewDelegate::xAdViewDidResume);
+    d.adManagerDidSkipVideo = relaySeconds("adManagerDidSkipVideo", &XAdViewDelegate::xAdViewDidSkipVideo);
     d.adManagerDidFinishQuartile = [weak](XAdManager*, int quartile) {
+        BZ_LOG_SCOPE_NAMED("adManagerDidFinishQuartile");
         const auto self = weak.lock();
         const auto host = self ? self->delegate() : nullptr;
         if (host && host->xAdViewDidFinishQuartile) host->xAdViewDidFinishQuartile(self.get(), quartile);
     };
-    d.adManagerDidEnterFullScreen = relayFromManager(&XAdViewDelegate::xAdViewDidEnterFullScreen);
-    d.adManagerDidExitFullScreen = relayFromManager(&XAdViewDelegate::xAdViewDidExitFullScreen);
-    d.adManagerDidRewind = relayFromManager(&XAdViewDelegate::xAdViewDidRewind);
+    d.adManagerDidEnterFullScreen =
+        relayFromManager("adManagerDidEnterFullScreen", &XAdViewDelegate::xAdViewDidEnterFullScreen);
+    d.adManagerDidExitFullScreen =
+        relayFromManager("adManagerDidExitFullScreen", &XAdViewDelegate::xAdViewDidExitFullScreen);
+    d.adManagerDidRewind = relayFromManager("adManagerDidRewind", &XAdViewDelegate::xAdViewDidRewind);
 }
 
 // The coordinator's reports. The coordinator has one delegate, the last view
@@ -312,36 +328,45 @@ void XAdView::makeMediationInterfaceDelegate() {
                                                                   std::optional<platform::Error> error, XAdView* named) {
         if (const auto view = mediationReportTarget(weak, named)) view->mediatedAdDidFailWithError(std::move(error));
     };
-    const auto passOn = [weak](const char* line, std::function<void(XAdManager*)> XAdManagerDelegate::*operation) {
-        return [weak, line, operation](XMediationInterface*, XAdView* named) {
+    const auto passOn = [weak](const char* name, const char* line,
+                               std::function<void(XAdManager*)> XAdManagerDelegate::*operation) {
+        return [weak, name, line, operation](XMediationInterface*, XAdView* named) {
+            BZ_LOG_SCOPE_NAMED(name);
             const auto view = mediationReportTarget(weak, named);
             if (!view) return;
-            BZ_DEBUG_LOG("%s", line);
+            BZ_DEBUG_LOG_AS(name, "%s", line);
             const std::function<void(XAdManager*)>& own = (*view->adManagerDelegate_).*operation;
             if (own) own(view->adManager_.get());
         };
     };
     d.XMediationInterfaceAdWasClickedWithXAdView = [weak](XMediationInterface*, XAdView* named) {
+        BZ_LOG_SCOPE_NAMED("XMediationInterfaceAdWasClickedWithXAdView");
         const auto view = mediationReportTarget(weak, named);
         if (!view) return;
-        BZ_DEBUG_LOG("Brontal Mediation Network: ad clicked.");
+        BZ_DEBUG_LOG_AS("XMediationInterfaceAdWasClickedWithXAdView", "Brontal Mediation Network: ad clicked.");
         view->adManagerDelegate_->adManagerDidClickOnAdWithURL(view->adManager_.get(), std::nullopt);
     };
     d.XMediationInterfaceAdDidCloseWithXAdView =
-        passOn("Brontal Mediation Network: ad closed.", &XAdManagerDelegate::adManagerDidCloseInAppBrowser);
-    d.XMediationInterfaceAdWillPresentWithXAdView = passOn("Brontal Mediation Network: opening InAppBrowser.",
-                                                           &XAdManagerDelegate::adManagerWillOpenInAppBrowser);
-    d.XMediationInterfaceAdWillLeaveApplicationWithXAdView = passOn(
-        "Brontal Mediation Network: opening external browser.", &XAdManagerDelegate::adManagerWillLeaveAppliation);
+        passOn("XMediationInterfaceAdDidCloseWithXAdView", "Brontal Mediation Network: ad closed.",
+               &XAdManagerDelegate::adManagerDidCloseInAppBrowser);
+    d.XMediationInterfaceAdWillPresentWithXAdView =
+        passOn("XMediationInterfaceAdWillPresentWithXAdView", "Brontal Mediation Network: opening InAppBrowser.",
+               &XAdManagerDelegate::adManagerWillOpenInAppBrowser);
+    d.XMediationInterfaceAdWillLeaveApplicationWithXAdView =
+        passOn("XMediationInterfaceAdWillLeaveApplicationWithXAdView",
+               "Brontal Mediation Network: opening external browser.",
+               &XAdManagerDelegate::adManagerWillLeaveAppliation);
 }
 
 void XAdView::makeInAppBrowserDelegate() {
     const std::weak_ptr<XAdView> weak = weakSelf();
     inAppBrowserDelegate_ = std::make_shared<XInAppBrowserDelegate>();
     inAppBrowserDelegate_->XInAppBrowserDidFailLoadWithError = [](XInAppBrowser*, const platform::Error&) {
+        BZ_LOG_SCOPE_NAMED("XInAppBrowserDidFailLoadWithError");
         platform::Application::sharedApplication().setStatusBarHidden(false, platform::kStatusBarAnimationFade);
     };
     inAppBrowserDelegate_->XInAppBrowserClose = [weak](XInAppBrowser*) {
+        BZ_LOG_SCOPE_NAMED("XInAppBrowserClose");
         const auto self = weak.lock();
         if (!self) return;
         self->setHidden(false);
@@ -349,6 +374,7 @@ void XAdView::makeInAppBrowserDelegate() {
         self->tellHost(&XAdViewDelegate::xAdViewWillCloseInAppBrowser);
     };
     inAppBrowserDelegate_->XInAppBrowserWillLeaveApplication = [weak](XInAppBrowser*) {
+        BZ_LOG_SCOPE_NAMED("XInAppBrowserWillLeaveApplication");
         if (const auto self = weak.lock()) self->tellHost(&XAdViewDelegate::xAdViewWillLeaveApplication);
     };
 }
@@ -389,6 +415,7 @@ void XAdView::setRedirectCheck(RedirectCheck check) {
 }
 
 bool XAdView::isMRAID() const {
+    BZ_LOG_SCOPE();
     return isImageOrHTMLSubType(mobileAdSubTypes_);
 }
 
@@ -424,6 +451,7 @@ void XAdView::loadWithDomainNamePageNameAdPositionQueryString(const std::optiona
                                                               const std::optional<std::string>& pageName,
                                                               const std::optional<std::string>& adPosition,
                                                               const std::optional<std::string>& queryString) {
+    BZ_LOG_SCOPE();
     loadWithDomainName(domainName, pageName, adPosition, std::nullopt, queryString);
 }
 
@@ -431,12 +459,14 @@ void XAdView::loadWithDomainNamePageNameAdPositionKeywords(const std::optional<s
                                                            const std::optional<std::string>& pageName,
                                                            const std::optional<std::string>& adPosition,
                                                            const std::optional<std::string>& keywords) {
+    BZ_LOG_SCOPE();
     loadWithDomainName(domainName, pageName, adPosition, keywords, std::nullopt);
 }
 
 void XAdView::loadWithDomainName(const std::optional<std::string>& domainName,
                                  const std::optional<std::string>& pageName,
                                  const std::optional<std::string>& adPosition) {
+    BZ_LOG_SCOPE();
     loadWithDomainName(domainName, pageName, adPosition, std::nullopt, std::nullopt);
 }
 
@@ -476,6 +506,7 @@ void XAdView::loadAd() {
 }
 
 void XAdView::loadAdWithParameters() {
+    BZ_LOG_SCOPE();
     if (isFirstAdRequest_) return;
     platform::systemLog("Refreshing the Ad...");
     BZ_DEBUG_LOG("\n\nNot a first request, loading ad");
@@ -624,6 +655,7 @@ void XAdView::stopEveryObservation() {
 // --- Handlers ---
 
 void XAdView::orientatioDidChange() {
+    BZ_LOG_SCOPE();
     const std::weak_ptr<XAdView> weak = weakSelf();
     platform::RunLoop::main().postDelayed(kOrientationLayoutDelay, weak, [weak] {
         if (const auto self = weak.lock()) self->manipulateScreenSize();
@@ -712,10 +744,14 @@ void XAdView::willMoveToSuperview(const std::shared_ptr<platform::View>& newSupe
 
 // --- The ad manager's reports ---
 
-void XAdView::applyBackgroundImageFallback(bool announce) {
+// `announcingOperation`, when given, writes the line that the image is set.
+void XAdView::applyBackgroundImageFallback(const char* announcingOperation) {
     const std::shared_ptr<platform::Image> image = slotConfiguration_ ? slotConfiguration_->backGroundImage : nullptr;
     if (!image || isAdLoaded_) return;
-    if (announce) BZ_DEBUG_LOG("ZelSDK: Identified background image on slot configuration. Setting it now.");
+    if (announcingOperation) {
+        BZ_DEBUG_LOG_AS(announcingOperation,
+                        "ZelSDK: Identified background image on slot configuration. Setting it now.");
+    }
     // A second failure finds the pattern shown already: the host's colour
     // saved the first time stays, so a later ad gets it back.
     const std::optional<platform::Color> current = backgroundColor();
@@ -728,7 +764,7 @@ void XAdView::adManagerDidLoad() {
     const auto keepAlive = sharedAdView();
     BZ_LOG_SCOPE();
     if (mediatedAdDidFailToLoad_) {
-        applyBackgroundImageFallback(true);
+        applyBackgroundImageFallback(__func__);
         return;
     }
     isAdLoaded_ = true;
@@ -747,7 +783,7 @@ void XAdView::adManagerDidReceiveEmptyAd() {
     } else if (const auto host = delegate(); host && host->xAdViewDidFailWithError) {
         host->xAdViewDidFailWithError(this, error);
     }
-    applyBackgroundImageFallback(true);
+    applyBackgroundImageFallback(__func__);
 }
 
 // Either level switched on (1 or more) turns mediation on; not set and off
@@ -769,7 +805,7 @@ void XAdView::adManagerDidFailWithError(std::optional<platform::Error> error) {
     }
     // A mediated failure during the attempt was reported in place of this one.
     if (mediatedAdDidFailToLoad_) return;
-    applyBackgroundImageFallback(false);
+    applyBackgroundImageFallback(nullptr);
     if (error) platform::systemLog("ZelSDK: %s", error->localizedDescription.c_str());
     if (const auto host = delegate(); host && host->xAdViewDidFailWithError) {
         host->xAdViewDidFailWithError(this, error);
@@ -778,6 +814,7 @@ void XAdView::adManagerDidFailWithError(std::optional<platform::Error> error) {
 }
 
 bool XAdView::adManagerWebViewDidFinishRender(const std::shared_ptr<platform::WebView>& webView) {
+    BZ_LOG_SCOPE();
     platform::systemLog("webViewDidFinishRender");
     const auto host = delegate();
     if (host && host->xAdViewShouldDisplayAdOnWebViewFinishRender) {
@@ -787,6 +824,7 @@ bool XAdView::adManagerWebViewDidFinishRender(const std::shared_ptr<platform::We
 }
 
 void XAdView::adManagerWebViewOpenCustomURL(const platform::Url& url) {
+    BZ_LOG_SCOPE();
     const auto host = delegate();
     if (host && host->xAdViewShouldHandleCustomURL) {
         host->xAdViewShouldHandleCustomURL(this, url);
@@ -798,6 +836,7 @@ void XAdView::adManagerWebViewOpenCustomURL(const platform::Url& url) {
 }
 
 void XAdView::adManagerHandleInstreamHTMLAdRequest(const std::string& html) {
+    BZ_LOG_SCOPE();
     const auto host = delegate();
     if (host && host->xAdViewHandleInstreamHTMLAdRequest) {
         host->xAdViewHandleInstreamHTMLAdRequest(this, html);
@@ -877,6 +916,7 @@ bool XAdView::startMediationWithAdView(const std::optional<std::string>& placeme
 
 void XAdView::mediatedAdDidReceive() {
     const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE_NAMED("XMediationInterfaceAdDidReceiveWithXAdView");
     platform::systemLog("Brontal Mediation Network: ad retrieved successfully.");
     refreshAd();
     adManagerDidLoad();
@@ -884,10 +924,11 @@ void XAdView::mediatedAdDidReceive() {
 
 void XAdView::mediatedAdDidFailWithError(std::optional<platform::Error> error) {
     const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE_NAMED("XMediationInterfaceAdRequestFailedWithErrorXAdView");
     mediatedAdDidFailToLoad_ = true;
     platform::systemLog("Brontal Mediation Network: Failed to retrieve ad.");
     refreshAd();
-    applyBackgroundImageFallback(false);
+    applyBackgroundImageFallback(nullptr);
     if (const auto host = delegate(); host && host->xAdViewDidFailWithError) {
         host->xAdViewDidFailWithError(this, std::move(error));
     }
@@ -896,6 +937,7 @@ void XAdView::mediatedAdDidFailWithError(std::optional<platform::Error> error) {
 // --- Rich-media container: layout ---
 
 platform::Size XAdView::calculateScreenSizeIncludingStatusBar(bool /*includingStatusBar*/) const {
+    BZ_LOG_SCOPE();
     platform::Size size = platform::Screen::mainScreen().bounds().size;
     const bool landscape = platform::isLandscape(platform::Application::sharedApplication().statusBarOrientation());
     if (!systemVersionAtLeast("8.0") && landscape) std::swap(size.width, size.height);
@@ -943,6 +985,7 @@ void XAdView::updateLayOutForNewState(unsigned state) {
 }
 
 bool XAdView::appBrowserOpen() const {
+    BZ_LOG_SCOPE();
     if (!appBrowser_) {
         BZ_DEBUG_LOG("\n\ncannot Open AppBrowser as appBrowser instance is nil");
         return false;
@@ -1199,15 +1242,16 @@ bool XAdView::collapseInline() {
         dismissModalView(expandView(), false);
         tellHost(&XAdViewDelegate::xAdDidCollapse);
         expandedViewController_.reset();
-        BZ_DEBUG_LOG("\n\nRemoved expanded view controller");
+        BZ_DEBUG_LOG_AS("collapseToFrame", "\n\nRemoved expanded view controller");
     } else if (state == XMRAIDStateResized) {
         resizeView()->removeFromSuperview();
         putWebViewBack();
-        BZ_DEBUG_LOG("\n\nRemoved the resized view from webview and readded the webview to xadview");
+        BZ_DEBUG_LOG_AS("collapseToFrame",
+                        "\n\nRemoved the resized view from webview and readded the webview to xadview");
     }
     updateLayOutForNewState(XMRAIDStateDefault);
     if (const auto emitter = eventEmitter_) emitter->setState(XMRAIDStateDefault, webViewInstance());
-    BZ_DEBUG_LOG("\n\nResetted the xadview to default state");
+    BZ_DEBUG_LOG_AS("collapseToFrame", "\n\nResetted the xadview to default state");
     return true;
 }
 
@@ -1264,12 +1308,14 @@ void XAdView::XExpandedViewControllerDidRotate(XExpandedViewController* controll
 }
 
 void XAdView::setCloseButtonImageWithImageNamed(const std::string& name) {
+    BZ_LOG_SCOPE();
     const std::shared_ptr<platform::Button> button = closeButton();
     button->setImage(platform::Image::named(name), platform::kControlStateNormal);
     button->sizeToFit();
 }
 
 void XAdView::removeCloseButtonFromSuperView() {
+    BZ_LOG_SCOPE();
     const std::vector<std::shared_ptr<platform::View>> content = subviews();
     for (const auto& subview : content) {
         if (subview->isKindOf<platform::Button>()) subview->removeFromSuperview();
@@ -1284,6 +1330,7 @@ void XAdView::tellHost(std::function<void(XAdView*)> XAdViewDelegate::*operation
 // --- Resize ---
 
 platform::Rect XAdView::resizeViewMaxRect() {
+    BZ_LOG_SCOPE();
     const platform::Size screen = calculateScreenSizeIncludingStatusBar(false);
     const std::shared_ptr<platform::ViewController> owner = currentViewController();
     platform::Rect area = owner ? owner->view()->bounds() : platform::Rect::zero();
@@ -1299,6 +1346,7 @@ platform::Rect XAdView::resizeViewMaxRect() {
 }
 
 std::shared_ptr<platform::View> XAdView::resizeViewSuperview() const {
+    BZ_LOG_SCOPE();
     const std::shared_ptr<platform::ViewController> root = getRootViewController();
     return root ? root->view() : nullptr;
 }
@@ -1307,9 +1355,10 @@ void XAdView::reportResizeError(const char* message) {
     if (const auto emitter = eventEmitter_) emitter->reportErrorMessage(message, kResizeAction, webViewInstance());
 }
 
+// A refusal writes its own exit line in place of the plain one.
 void XAdView::resizeAd(const std::optional<XMRAIDResizeProperties>& properties) {
     const auto keepAlive = sharedAdView();
-    BZ_LOG_SCOPE();
+    BZ_DEBUG_LOG("\n\n\nStart: %s", __func__);
     const std::shared_ptr<platform::ViewController> owner = currentViewController();
     const std::shared_ptr<platform::View> host = owner ? owner->view() : nullptr;
     BZ_DEBUG_LOG("\n\nResizeViewSuperView: %p", static_cast<const void*>(host.get()));
@@ -1368,6 +1417,7 @@ void XAdView::resizeAd(const std::optional<XMRAIDResizeProperties>& properties) 
         return;
     }
     showResized(rectangle, closeControl, host);
+    BZ_DEBUG_LOG("\n\n\nEnd: %s", __func__);
 }
 
 void XAdView::showResized(const platform::Rect& rectangle, const platform::Rect& closeControlFrame,
@@ -1429,7 +1479,7 @@ void XAdView::openOutsideApplication(const platform::Url& url) {
     platform::Application& application = platform::Application::sharedApplication();
     if (!application.canOpenURLReportingMissingHandler(url)) return;
     application.openURL(url);
-    BZ_DEBUG_LOG("\n\nOpen URL in app browser");
+    BZ_DEBUG_LOG_AS("openUrlInBrowser", "\n\nOpen URL in app browser");
     tellHost(&XAdViewDelegate::xAdViewWillLeaveApplication);
 }
 
@@ -1497,6 +1547,7 @@ void XAdView::presentInAppBrowserWithViewController(const std::shared_ptr<platfo
 }
 
 void XAdView::loadAfterADelayWithData(const std::vector<std::shared_ptr<platform::ViewController>>& data) {
+    BZ_LOG_SCOPE();
     if (data.size() < 2 || !data[0] || !data[1]) return;
     data[0]->presentViewController(data[1], true, nullptr);
 }
@@ -1507,6 +1558,7 @@ void XAdView::productViewControllerDidFinish(const std::shared_ptr<platform::Sto
 }
 
 std::shared_ptr<platform::ViewController> XAdView::getRootViewController() const {
+    BZ_LOG_SCOPE();
     std::shared_ptr<platform::ViewController> root;
     if (const auto own = window()) root = own->rootViewController();
     const platform::Application& application = platform::Application::sharedApplication();
@@ -1567,14 +1619,14 @@ void XAdView::dismissExpandedViewController() {
         platform::Application::sharedApplication().setStatusBarHidden(false, platform::kStatusBarAnimationFade);
     }
     if (const auto presented = expanded->presentedViewController()) {
-        BZ_DEBUG_LOG("\n\nDismiss Modal view Controller");
+        BZ_DEBUG_LOG_AS("releaseMemory", "\n\nDismiss Modal view Controller");
         presented->dismissViewControllerAnimated(false, [expanded] {
-            BZ_DEBUG_LOG("\n\ndismiss complete");
-            BZ_DEBUG_LOG("\n\nNow, dismiss expanded view controller");
+            BZ_DEBUG_LOG_AS("releaseMemory", "\n\ndismiss complete");
+            BZ_DEBUG_LOG_AS("releaseMemory", "\n\nNow, dismiss expanded view controller");
             expanded->dismissViewControllerAnimated(false, nullptr);
         });
     } else {
-        BZ_DEBUG_LOG("\n\nDismiss expanded view controller");
+        BZ_DEBUG_LOG_AS("releaseMemory", "\n\nDismiss expanded view controller");
         expanded->dismissViewControllerAnimated(false, nullptr);
     }
     expandedViewController_.reset();
@@ -1584,13 +1636,13 @@ void XAdView::dismissHostingInterstitialController() {
     const std::shared_ptr<platform::ViewController> interstitial = hostingInterstitialController();
     if (!interstitial) return;
     if (const auto presented = interstitial->presentedViewController()) {
-        BZ_DEBUG_LOG("\n\nDismiss modalview controller");
+        BZ_DEBUG_LOG_AS("releaseMemory", "\n\nDismiss modalview controller");
         presented->dismissViewControllerAnimated(false, [interstitial] {
-            BZ_DEBUG_LOG("\n\ndismiss complete, Now dismiss interstitial view controller");
+            BZ_DEBUG_LOG_AS("releaseMemory", "\n\ndismiss complete, Now dismiss interstitial view controller");
             interstitial->dismissViewControllerAnimated(false, nullptr);
         });
     } else {
-        BZ_DEBUG_LOG("\n\nDismiss view controller");
+        BZ_DEBUG_LOG_AS("releaseMemory", "\n\nDismiss view controller");
         interstitial->dismissViewControllerAnimated(true, nullptr);
     }
 }
@@ -1651,18 +1703,22 @@ void XAdView::offerClickToAction(unsigned actionType, const ClickToActionParamet
 }
 
 void XAdView::openDiallerWithUrl(const std::optional<platform::Url>& url) {
+    BZ_LOG_SCOPE();
     offerClickToAction(XClickToActionTypeCall, {{XParameterCommandURL, url ? url->absoluteString() : ""}});
 }
 
 void XAdView::sendSMSWithUrl(const std::optional<platform::Url>& url) {
+    BZ_LOG_SCOPE();
     offerClickToAction(XClickToActionTypeSMS, {{XParameterCommandURL, url ? url->absoluteString() : ""}});
 }
 
 void XAdView::makeFaceTimeCallWithUrl(const std::optional<platform::Url>& url) {
+    BZ_LOG_SCOPE();
     offerClickToAction(XClickToActionTypeFaceTime, {{XParameterCommandURL, url ? url->absoluteString() : ""}});
 }
 
 void XAdView::sendEmailWithUrl(const std::optional<platform::Url>& url) {
+    BZ_LOG_SCOPE();
     const std::map<std::string, std::string> fields =
         url ? parameterDictionaryFromURL(*url) : std::map<std::string, std::string>{};
     const auto field = [&fields](const char* key) {
@@ -1676,6 +1732,7 @@ void XAdView::sendEmailWithUrl(const std::optional<platform::Url>& url) {
 
 void XAdView::performClickToAction(unsigned actionType, const ClickToActionParameters& parameters) {
     const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
     BZ_DEBUG_LOG("\n\nactionType: %lu", static_cast<unsigned long>(actionType));
     runClickToAction(actionType, parameters);
 }
@@ -1703,14 +1760,17 @@ void XAdView::openThroughSystem(const ClickToActionParameters& parameters, const
 }
 
 void XAdView::makeCallWithParameters(const ClickToActionParameters& parameters) {
+    BZ_LOG_SCOPE();
     openThroughSystem(parameters, "tel:");
 }
 
 void XAdView::makeFaceTimeCallWithParameters(const ClickToActionParameters& parameters) {
+    BZ_LOG_SCOPE();
     openThroughSystem(parameters, "facetime:");
 }
 
 void XAdView::openStoreWithParameters(const ClickToActionParameters& parameters) {
+    BZ_LOG_SCOPE();
     openThroughSystem(parameters, nullptr);
 }
 
@@ -1724,6 +1784,7 @@ std::shared_ptr<platform::ViewController> XAdView::composeSheetPresenter() {
 }
 
 void XAdView::sendSMSWithParamter(const ClickToActionParameters& parameters) {
+    BZ_LOG_SCOPE();
     const std::string text = textParameter(parameters, XParameterCommandURL);
     const std::string::size_type prefix = text.find("sms://") != std::string::npos ? 6 : 4;
     const std::string rest = text.size() > prefix ? text.substr(prefix) : std::string();
@@ -1740,6 +1801,7 @@ void XAdView::sendSMSWithParamter(const ClickToActionParameters& parameters) {
 }
 
 std::optional<std::string> XAdView::extractSMSBodyFromURL(const platform::Url& url) {
+    BZ_LOG_SCOPE();
     const std::string& text = url.absoluteString();
     const std::optional<std::string> marker = smsBodyMarker(text);
     const std::string::size_type at = marker ? text.find(*marker) : std::string::npos;
@@ -1748,6 +1810,7 @@ std::optional<std::string> XAdView::extractSMSBodyFromURL(const platform::Url& u
 }
 
 std::map<std::string, std::string> XAdView::parameterDictionaryFromURL(const platform::Url& url) {
+    BZ_LOG_SCOPE();
     const std::string& text = url.absoluteString();
     const std::string rest = text.size() > 7 ? text.substr(7) : std::string();
     std::map<std::string, std::string> fields;
@@ -1762,6 +1825,7 @@ std::map<std::string, std::string> XAdView::parameterDictionaryFromURL(const pla
 }
 
 void XAdView::sendMailWithParameters(const ClickToActionParameters& parameters) {
+    BZ_LOG_SCOPE();
     const std::shared_ptr<platform::ViewController> presenter = composeSheetPresenter();
     if (presenter && presenter == expandedViewController_) {
         BZ_DEBUG_LOG("\n\nPresenting Email Client on ExpandedViewController");
@@ -1780,6 +1844,7 @@ void XAdView::sendMailWithParameters(const ClickToActionParameters& parameters) 
 }
 
 void XAdView::messageComposeViewControllerDidFinishWithResult(int result) {
+    BZ_LOG_SCOPE();
     const std::shared_ptr<platform::ViewController> presenter = composeSheetPresenter();
     BZ_DEBUG_LOG("\n\nDismissing SMS Controller");
     const bool known = result == platform::kMessageComposeResultCancelled ||
@@ -1788,6 +1853,7 @@ void XAdView::messageComposeViewControllerDidFinishWithResult(int result) {
 }
 
 void XAdView::mailComposeControllerDidFinishWithResultError(int result, const std::optional<platform::Error>& error) {
+    BZ_LOG_SCOPE();
     switch (result) {
         case platform::kMailComposeResultCancelled: BZ_DEBUG_LOG("\n\nMail cancelled"); break;
         case platform::kMailComposeResultSaved: BZ_DEBUG_LOG("\n\nMail saved"); break;
@@ -1803,6 +1869,7 @@ void XAdView::mailComposeControllerDidFinishWithResultError(int result, const st
 
 void XAdView::handlePlayVideoWithURL(const std::optional<platform::Url>& url) {
     const auto keepAlive = sharedAdView();
+    BZ_LOG_SCOPE();
     mpMoviePlayerController_ = platform::MoviePlayerViewController::create(url);
     mpMoviePlayerController_->view()->setFrame(frame());
     std::shared_ptr<platform::ViewController> presenter;

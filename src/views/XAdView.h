@@ -368,7 +368,7 @@ private:
     void makeHostRelays();
     void makeMediationInterfaceDelegate();
     void makeInAppBrowserDelegate();
-    void applyBackgroundImageFallback(bool announce);
+    void applyBackgroundImageFallback(const char* announcingOperation);
     bool mediationSwitchIsOn() const;
     bool mediatesAsBanner() const;
     bool mediatesAsInterstitial() const;

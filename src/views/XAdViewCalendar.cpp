@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "delivery/ExtendNSLog.h"
+#include "views/XAdViewDebugLog.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -28,6 +29,8 @@ namespace brontalzel {
 namespace {
 
 constexpr const char* kCalendarAction = "createCalendarEvent";
+// The action's runner, whose work the access answer finishes.
+constexpr const char* kCalendarRunner = "createCalendarEventWithParamter";
 // An event without an end lasts an hour.
 constexpr double kDefaultEventDuration = 3600;
 
@@ -92,19 +95,19 @@ struct PendingCalendarPresentation {
     std::shared_ptr<platform::EventEditViewController> editor;
 };
 
-// On the main loop. A view gone, or torn down since the request (its emitter
-// dropped or another ad's now), shows nothing.
+// On the main loop, the last of the action's work. A view gone, or torn down
+// since the request (its emitter dropped or another ad's now), shows nothing.
 void presentCalendar(const PendingCalendarPresentation& pending, XMRAIDState state) {
     const std::shared_ptr<XAdView> adView = pending.adView.lock();
     if (!adView || adView->eventEmitter() != pending.emitter) return;
     switch (state) {
         case XMRAIDStateDefault:
         case XMRAIDStateResized:
-            BZ_DEBUG_LOG("\n\nPresenting Calendar on rootViewController");
+            BZ_DEBUG_LOG_AS(kCalendarRunner, "\n\nPresenting Calendar on rootViewController");
             pending.presenter->presentViewController(pending.editor, true, nullptr);
             break;
         case XMRAIDStateExpanded:
-            BZ_DEBUG_LOG("\n\nPresenting Calendar on ExpandedViewController");
+            BZ_DEBUG_LOG_AS(kCalendarRunner, "\n\nPresenting Calendar on ExpandedViewController");
             pending.expandedController->presentViewController(pending.editor, true, nullptr);
             break;
         default: break;
@@ -138,6 +141,7 @@ void XAdView::reportCalendarError(const std::string& message) {
 }
 
 void XAdView::createCalenderEvent(const AgentPtr& /*agent*/, const std::optional<std::string>& event) {
+    BZ_LOG_SCOPE();
     createCalendarEvent(event);
 }
 

@@ -47,7 +47,6 @@ std::shared_ptr<XAdView> XAdViewRenderer::adViewOf(const XAdManager& manager) {
 
 bool XAdViewRenderer::showImageAd(XAdManager& manager, const std::optional<platform::Url>& imageURL,
                                   const std::optional<platform::Url>& clickThroughURL) {
-    BZ_LOG_SCOPE();
     const std::shared_ptr<XAdView> adView = adViewOf(manager);
     if (!adView) return false;
     removeEverySubview(*adView);
@@ -62,7 +61,6 @@ bool XAdViewRenderer::showImageAd(XAdManager& manager, const std::optional<platf
 
 bool XAdViewRenderer::showRichMediaAd(XAdManager& manager, const std::optional<std::string>& html,
                                       const std::optional<platform::Url>& baseUrl) {
-    BZ_LOG_SCOPE();
     const std::shared_ptr<XAdView> adView = adViewOf(manager);
     if (!adView) return false;
     removeEverySubview(*adView);
@@ -73,7 +71,6 @@ bool XAdViewRenderer::showRichMediaAd(XAdManager& manager, const std::optional<s
 }
 
 void XAdViewRenderer::showVideoAd(XAdManager& manager, const std::optional<std::string>& vastText) {
-    BZ_LOG_SCOPE();
     const XVideoAdReader::Reading reading = XVideoAdReader::read(vastText);
     if (reading.failure) {
         manager.reportFailure(reading.failure);

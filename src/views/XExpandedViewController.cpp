@@ -19,19 +19,17 @@ constexpr unsigned kFollowsEveryMargin = platform::kViewAutoresizingFlexibleLeft
 }  // namespace
 
 std::shared_ptr<XExpandedViewController> XExpandedViewController::create() {
+    BZ_LOG_SCOPE();
     return std::shared_ptr<XExpandedViewController>(new XExpandedViewController());
 }
 
 XExpandedViewController::XExpandedViewController()
     : forcedOrientation_(platform::Application::sharedApplication().statusBarOrientation()) {
-    BZ_LOG_SCOPE();
     setModalPresentationStyle(platform::kModalPresentationFullScreen);
     setModalTransitionStyle(platform::kModalTransitionStyleCrossDissolve);
 }
 
-XExpandedViewController::~XExpandedViewController() {
-    BZ_LOG_SCOPE();
-}
+XExpandedViewController::~XExpandedViewController() = default;
 
 // --- View ---
 
@@ -59,10 +57,12 @@ void XExpandedViewController::didReceiveMemoryWarning() {
 // --- Rotation answers ---
 
 bool XExpandedViewController::shouldAutorotate() {
+    BZ_LOG_SCOPE();
     return allowRotation_;
 }
 
 unsigned XExpandedViewController::supportedInterfaceOrientations() {
+    BZ_LOG_SCOPE();
     if (allowRotation_) return platform::kInterfaceOrientationMaskAll;
     switch (forcedOrientation_) {
         case platform::kInterfaceOrientationLandscapeRight:
@@ -78,16 +78,19 @@ unsigned XExpandedViewController::supportedInterfaceOrientations() {
 }
 
 int XExpandedViewController::preferredInterfaceOrientationForPresentation() {
+    BZ_LOG_SCOPE();
     if (allowRotation_) return platform::Application::sharedApplication().statusBarOrientation();
     return forcedOrientation_;
 }
 
 bool XExpandedViewController::shouldAutorotateToInterfaceOrientation(int orientation) {
+    BZ_LOG_SCOPE();
     return allowRotation_ || orientation == forcedOrientation_;
 }
 
 void XExpandedViewController::didRotateFromInterfaceOrientation(int /*fromOrientation*/) {
     const auto keepAlive = sharedExpandedController();
+    BZ_LOG_SCOPE();
     if (const auto listener = delegate(); listener && listener->XExpandedViewControllerDidRotate) {
         listener->XExpandedViewControllerDidRotate(this);
     }

@@ -72,7 +72,6 @@ void appendImpressions(const XVASTList<std::shared_ptr<XImpression>>& impression
 }  // namespace
 
 XVideoAdReader::Reading XVideoAdReader::read(const std::optional<std::string>& vastText, double chainBudgetSeconds) {
-    BZ_LOG_SCOPE();
     const std::shared_ptr<XVASTXMLParser> parser = XVASTXMLParser::create();
     XVASTAd::resetInstance();
     Reading reading;
