@@ -36,7 +36,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/WebView.h"
+#include "richmedia/XMRAIDEventEmitter.h"
 #include "richmedia/XWebViewAgent.h"
 #include "support/LoopbackServer.h"
 #include "vast/XVASTAd.h"
@@ -256,6 +258,17 @@ protected:
         return nullptr;
     }
 
+    // The close control as the user finds it: in the resize container laid
+    // over the root view (asking the ad view for it would log the question).
+    std::shared_ptr<platform::View> resizeCloseControlOnScreen() const {
+        for (const auto& laid : root->view()->subviews()) {
+            for (const auto& part : laid->subviews()) {
+                if (std::dynamic_pointer_cast<platform::Control>(part)) return part;
+            }
+        }
+        return nullptr;
+    }
+
     std::unique_ptr<LoopbackServer> server = std::make_unique<LoopbackServer>();
     std::shared_ptr<XAdViewDelegate> protocol = std::make_shared<XAdViewDelegate>();
     std::shared_ptr<Journal> siblingJournal = std::make_shared<Journal>();
@@ -274,6 +287,35 @@ TEST_F(DebugLogSequenceTest, AnHtmlBannerLoadedExpandedAndClosed) {
     platform::RunLoop::main().drain();
     page->navigate("mraid://close", platform::kWebViewNavigationTypeOther);
     expectLogOf("html-banner-expand-close");
+}
+
+// Once the page has started the bridge, a resize refused for want of a size
+// ends with its own exit line alone; the one that follows shows the
+// container, whose close control puts the ad back.
+TEST_F(DebugLogSequenceTest, AnHtmlBannerResizedAfterARefusalAndClosed) {
+    answer({{"AdType", "text/html"}, {"Text", "<div>ad</div>"}});
+    adView->loadWithDomainName(domain(), "home", "top");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    const auto page = adPage(adView);
+    ASSERT_TRUE(page);
+    startLogging();
+    // The page's script starts the bridge, as a real page does once loaded.
+    page->navigate("mraid://init", platform::kWebViewNavigationTypeOther);
+    platform::RunLoop::main().drain();
+    page->navigate("mraid://resize", platform::kWebViewNavigationTypeOther);
+    platform::RunLoop::main().drain();
+    page->navigate("mraid://setResizeProperties?width=300&height=250&offsetX=0&offsetY=0"
+                   "&customClosePosition=top-right&allowOffscreen=false",
+                   platform::kWebViewNavigationTypeOther);
+    page->navigate("mraid://resize", platform::kWebViewNavigationTypeOther);
+    platform::RunLoop::main().drain();
+    ASSERT_EQ(adView->eventEmitter()->state(), XMRAIDStateResized);
+    const auto closeControl = resizeCloseControlOnScreen();
+    ASSERT_TRUE(closeControl) << "the resized ad has its close control";
+    closeControl->tap();
+    platform::RunLoop::main().drain();
+    EXPECT_EQ(adView->eventEmitter()->state(), XMRAIDStateDefault);
+    expectLogOf("html-banner-resize-close");
 }
 
 TEST_F(DebugLogSequenceTest, AVideoInterstitialPlayedThrough) {
