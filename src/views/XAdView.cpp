@@ -397,6 +397,7 @@ XAdView::~XAdView() {
 }
 
 std::string XAdView::brontalZelSDKVersion() {
+    BZ_LOG_SCOPE();
     return std::string("Ver ") + BrontalZelSDKVersionString;
 }
 
