@@ -8,14 +8,17 @@
 namespace brontalzel {
 namespace {
 
-// The first ad object of the answer, or none when the answer has another shape.
-const nlohmann::json* firstAd(const nlohmann::json& answer) {
+// The answer's "Ad" member, or none when the answer has another shape.
+const nlohmann::json* adMember(const nlohmann::json& answer) {
     if (!answer.is_object()) return nullptr;
     auto ads = answer.find("Ad");
-    if (ads == answer.end()) return nullptr;
-    BZ_DEBUG_LOG("\n\nAd array: %s", platform::jsonDescription(&*ads).c_str());
-    if (!ads->is_array() || ads->empty()) return nullptr;
-    const nlohmann::json& first = ads->front();
+    return ads == answer.end() ? nullptr : &*ads;
+}
+
+// The first ad object of the "Ad" member, or none.
+const nlohmann::json* firstAd(const nlohmann::json& ads) {
+    if (!ads.is_array() || ads.empty()) return nullptr;
+    const nlohmann::json& first = ads.front();
     return first.is_object() ? &first : nullptr;
 }
 
@@ -59,7 +62,10 @@ std::shared_ptr<XAdInfo> XAdInfo::create(const std::optional<nlohmann::json>& he
     // A value built by a caller may hold text that is not UTF-8: the
     // description never throws on it, where a plain dump would.
     BZ_DEBUG_LOG("\n\nJSON response: %s", platform::jsonDescription(&*headers).c_str());
-    if (const nlohmann::json* ad = firstAd(*headers)) readFields(*info, *ad);
+    const nlohmann::json* ads = adMember(*headers);
+    if (!ads) return info;
+    BZ_DEBUG_LOG("\n\nAd array: %s", platform::jsonDescription(ads).c_str());
+    if (const nlohmann::json* ad = firstAd(*ads)) readFields(*info, *ad);
     return info;
 }
 

@@ -101,12 +101,14 @@ void XAdManager::tellDelegate(Operation XAdManagerDelegate::*operation, Argument
 
 std::shared_ptr<XAdManager> XAdManager::create(std::weak_ptr<XAdManagerAdView> adView,
                                                std::weak_ptr<XAdManagerDelegate> delegate) {
+    BZ_LOG_SCOPE();
     std::shared_ptr<XAdManager> manager(new XAdManager(std::move(adView), std::move(delegate)));
     manager->makeCommunicator();
     return manager;
 }
 
 std::shared_ptr<XAdManager> XAdManager::create(std::weak_ptr<XAdManagerDelegate> delegate) {
+    BZ_LOG_SCOPE();
     return create(std::weak_ptr<XAdManagerAdView>(), std::move(delegate));
 }
 
@@ -160,7 +162,6 @@ void XAdManager::loadAdWithDomainName(const std::string& domainName, const std::
 
     const bool realTimeBidding = slotConfiguration_ && slotConfiguration_->RTBRequired;
     const char* dataFormat = realTimeBidding ? "sdkl" : "sdk";
-    BZ_DEBUG_LOG("\n\nData format: %s", dataFormat);
     const std::optional<platform::Url> url = XURLBuilder::URLWithDomainName(
         domainName, dataFormat, pageName, adPosition, keywords, queryString, slotConfiguration_);
     serverCommunicator_->setSlotConfiguration(slotConfiguration_);
@@ -171,7 +172,6 @@ void XAdManager::loadAdWithRedirectURL(const std::string& fileURL) {
     BZ_LOG_SCOPE();
     isRequestRedirected_ = true;
     startedRedirectRequest_ = true;
-    BZ_DEBUG_LOG("\n\nRedirect URL: %s", fileURL.c_str());
     loadURL(urlFromEscapedText(fileURL), fileURL);
 }
 
@@ -213,6 +213,9 @@ void XAdManager::serverCommunicatorDidReceiveAdInfo(XServerCommunicator* communi
             dispatchOrdinaryAnswer(adInfo, communicator);
         }
     }
+    BZ_DEBUG_LOG("\n\nisUseCaseHandled: %d, isRequestRedirected: %d, isWaitingForCompletion: %d, "
+                 "isMediationUseCase: %d",
+                 isUseCaseHandled_, isRequestRedirected_, isWaitingForCompletion_, isMediationUseCase_);
     closeResponse(adInfo);
 }
 
@@ -341,9 +344,6 @@ void XAdManager::setRedirectSubType(XMobileAdSubType bannerSubType) {
 // on. An HTML ad fires its impression later, from the render permission; a
 // mediated ad fires none.
 void XAdManager::closeResponse(const std::shared_ptr<XAdInfo>& adInfo) {
-    BZ_DEBUG_LOG("\n\nisUseCaseHandled: %d, isRequestRedirected: %d, isWaitingForCompletion: %d, "
-                 "isMediationUseCase: %d",
-                 isUseCaseHandled_, isRequestRedirected_, isWaitingForCompletion_, isMediationUseCase_);
     if (slotConfiguration_ && slotConfiguration_->instreamHTMLAd) return;
     // The empty marker was reported as no ad already.
     if (reportedEmptyMarker_) return;
@@ -411,8 +411,6 @@ void XAdManager::startClientSideMediation(const XAdInfo& adInfo) {
     const std::optional<XMediationMarkerRequest> request =
         XMediationMarkerReader::readRequest(*adInfo.text, slotConfiguration_.get());
     if (!request) return;
-    BZ_DEBUG_LOG("\n\nClient side mediation: placementId: %s, width: %.0f, height: %.0f", request->placementId.c_str(),
-                 request->size.width, request->size.height);
     delegate->startMediationWithAdView(adView_.lock(), request->placementId, request->size, true);
     isUseCaseHandled_ = true;
     isWaitingForCompletion_ = false;
@@ -490,9 +488,6 @@ void XAdManager::loadImageAdTypeWithURL(const std::optional<platform::Url>& url)
 void XAdManager::showImage(const std::optional<platform::Url>& imageURL,
                            const std::optional<platform::Url>& clickThroughURL) {
     platform::systemLog("\n\nImage Ad");
-    BZ_DEBUG_LOG("\n\nImage URL: %s, click-through URL: %s",
-                 imageURL ? imageURL->absoluteString().c_str() : "(null)",
-                 clickThroughURL ? clickThroughURL->absoluteString().c_str() : "(null)");
     const std::shared_ptr<XAdManagerRenderer> renderer = renderer_;
     if (renderer && renderer->showImageAd(*this, imageURL, clickThroughURL)) {
         tellDelegate(&XAdManagerDelegate::refreshAd);
@@ -511,6 +506,7 @@ void XAdManager::loadVastAdWithAdInfo(const std::shared_ptr<XAdInfo>& adInfo) {
 
 void XAdManager::loadRichMediaAdWithAdInfo(const std::shared_ptr<XAdInfo>& adInfo,
                                            const std::optional<std::string>& html) {
+    BZ_LOG_SCOPE();
     loadRichMediaAdWithAdInfo(adInfo, html, baseUrl_);
 }
 
@@ -586,7 +582,6 @@ void XAdManager::sendFailDelegateForEmptyGif() {
 }
 
 void XAdManager::trackImpressionURLs(std::vector<platform::Url> urls) {
-    BZ_LOG_SCOPE();
     if (!tracker_) tracker_ = XAdTracker::create();
     tracker_->setSlotConfiguration(slotConfiguration_);
     tracker_->setImpressionURLs(std::move(urls));
@@ -682,10 +677,9 @@ void XAdManager::vastVideoViewDidCloseInAppBrowser() {
 
 // Only a delegate that hears failures is told; what it hears is the end of
 // the preroll.
-void XAdManager::playerDidFinishWithErrorWithPlayer(const platform::Error& error,
+void XAdManager::playerDidFinishWithErrorWithPlayer(const platform::Error& /*error: not passed on*/,
                                                     std::shared_ptr<platform::MoviePlayerController> player) {
     BZ_LOG_SCOPE();
-    BZ_DEBUG_LOG("\n\nPlayer error: %s %lld", error.domain.c_str(), static_cast<long long>(error.code));
     const std::shared_ptr<XAdManagerDelegate> delegate = delegate_.lock();
     if (!delegate || !delegate->adManagerDidFailWithError) return;
     tellDelegate(&XAdManagerDelegate::prerollDidFinishPlayingWithPlayer, std::move(player));

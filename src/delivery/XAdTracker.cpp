@@ -1,5 +1,6 @@
 #include "delivery/XAdTracker.h"
 
+#include "delivery/ExtendNSLog.h"
 #include "delivery/XTrackingRequest.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
@@ -11,12 +12,14 @@ std::shared_ptr<XAdTracker> XAdTracker::create() {
 }
 
 void XAdTracker::trackImpressions() const {
+    BZ_LOG_SCOPE();
     for (const platform::Url& url : impressionURLs_) {
         XTrackingRequest::sendAsynchronousRequest(url, "trackImpressions", slotConfiguration_);
     }
 }
 
 void XAdTracker::trackEvent(const std::string& eventName) const {
+    BZ_LOG_SCOPE();
     auto event = trackingEvents_.find(eventName);
     if (event == trackingEvents_.end()) return;
     for (const auto& [key, url] : event->second) {

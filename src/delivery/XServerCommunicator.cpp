@@ -36,6 +36,7 @@ AlternateVASTAddress& alternateVASTAddress() {
 }  // namespace
 
 std::shared_ptr<XServerCommunicator> XServerCommunicator::create(std::weak_ptr<XServerCommunicatorDelegate> delegate) {
+    BZ_LOG_SCOPE();
     std::shared_ptr<XServerCommunicator> communicator(new XServerCommunicator(std::move(delegate)));
     communicator->alertDelegate_ = std::make_shared<platform::AlertViewDelegate>();
     communicator->alertDelegate_->alertViewClickedButtonAtIndex =
@@ -49,6 +50,7 @@ XServerCommunicator::XServerCommunicator(std::weak_ptr<XServerCommunicatorDelega
     : delegate_(std::move(delegate)) {}
 
 void XServerCommunicator::loadURL(const platform::Url& url) {
+    BZ_LOG_SCOPE();
     platform::systemLog("URL: %s", url.absoluteString().c_str());
     if (!XNetworkManager::shareInstance().internetAvailable()) {
         platform::systemLog("\n\nInternet Not Available");
@@ -114,6 +116,7 @@ void XServerCommunicator::reportAdInfo(std::shared_ptr<XAdInfo> adInfo) {
 }
 
 std::optional<std::string> XServerCommunicator::responseFromServer(const platform::Url& url) const {
+    BZ_LOG_SCOPE();
     platform::HttpRequest request(url.absoluteString());
     request.timeoutInterval = 60.0;
     platform::HttpResult result = platform::HttpClient::shared().sendSync(std::move(request));
@@ -134,6 +137,7 @@ void XServerCommunicator::setAlternateVASTURL(std::string url) {
 }
 
 void XServerCommunicator::VASTResponseFromAlternateURL() {
+    BZ_LOG_SCOPE();
     platform::HttpClient::shared().sendAsync(
         platform::HttpRequest(alternateVASTURL()),
         [self = shared_from_this()](platform::HttpResult result) { self->handleAlternateVASTAnswer(std::move(result)); },

@@ -37,6 +37,7 @@ void completeHit(const std::string& context, const platform::HttpResult& result)
 
 void XTrackingRequest::sendAsynchronousRequest(const std::optional<platform::Url>& url, const std::string& context,
                                                const std::shared_ptr<XAdSlotConfiguration>& slotConfiguration) {
+    BZ_LOG_SCOPE();
     if (!XNetworkManager::shareInstance().internetAvailable()) {
         BZ_DEBUG_LOG("\n\nInternet not available");
         return;

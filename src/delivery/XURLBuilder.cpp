@@ -81,10 +81,8 @@ std::string trimAmpersands(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string withoutChildPrivateItems(const std::string& query, const std::shared_ptr<XAdSlotConfiguration>& slot) {
-    const bool coppa = slot && slot->COPPAPermissions;
-    BZ_DEBUG_LOG("\n\nCoppa: %d", coppa ? 1 : 0);
-    if (!coppa) return query;
+// A child-privacy slot sends no location override.
+std::string withoutChildPrivateItems(const std::string& query) {
     std::optional<std::string> text = query;
     XURLBuilder::removeGeoOverrideFromQueryString(text);
     return trimAmpersands(text.value_or(""));
@@ -98,7 +96,9 @@ std::optional<platform::Url> XURLBuilder::URLWithDomainName(
     const std::shared_ptr<XAdSlotConfiguration>& slotConfiguration) {
     BZ_LOG_SCOPE();
     std::string query = removeDuplicateItems(mergeKeywords(queryString, keywords));
-    query = withoutChildPrivateItems(query, slotConfiguration);
+    const bool childPrivacy = slotConfiguration && slotConfiguration->COPPAPermissions;
+    BZ_DEBUG_LOG("\n\nCoppa: %d", childPrivacy ? 1 : 0);
+    if (childPrivacy) query = withoutChildPrivateItems(query);
     if (!query.empty() && !platform::startsWith(query, "?")) query = "?" + query;
     const std::string position = platform::startsWith(adPosition, "@") ? adPosition : "@" + adPosition;
     const std::string text = "http://" + domainName + "/" + dataFormat + "/" + pageName + "/" + position + query;
@@ -106,6 +106,7 @@ std::optional<platform::Url> XURLBuilder::URLWithDomainName(
 }
 
 std::optional<std::string> XURLBuilder::removeGeoOverrideFromQueryString(std::optional<std::string>& queryString) {
+    BZ_LOG_SCOPE();
     if (!queryString) return std::nullopt;
     std::string& text = *queryString;
     // Each pass removes the marker it found, so the passes end.
@@ -119,11 +120,13 @@ std::optional<std::string> XURLBuilder::removeGeoOverrideFromQueryString(std::op
 }
 
 std::string XURLBuilder::getPlaceholderURLString() {
+    BZ_LOG_SCOPE();
     return std::string(XHTTP) + join({XHostName, XAliasURL, XDataFormat, XSitePage, XPositionList}, "/");
 }
 
 std::string& XURLBuilder::replaceOccurenceOfString(std::string_view target, std::string_view replacement,
                                                    std::string& text) {
+    BZ_LOG_SCOPE();
     if (target.empty()) return text;
     std::string result;
     size_t start = 0;
@@ -138,18 +141,41 @@ std::string& XURLBuilder::replaceOccurenceOfString(std::string_view target, std:
 }
 
 std::string XURLBuilder::orientationFromDeviceInfo() {
+    BZ_LOG_SCOPE();
     const int orientation = XDeviceInterfaceOrientation();
     const bool portrait = orientation == 1 || orientation == 2;
     return std::string("&o=") + (portrait ? XInterfaceOrientationPortrait : XInterfaceOrientationLandscape);
 }
 
-std::string XURLBuilder::timeZoneFromDeviceInfo() { return XDeviceInformation::deviceCurrentForTimeZone(); }
+std::string XURLBuilder::timeZoneFromDeviceInfo() {
+    BZ_LOG_SCOPE();
+    return XDeviceInformation::deviceCurrentForTimeZone();
+}
 
-std::optional<std::string> XURLBuilder::networkTypeFromDeviceInfo() { return carrierValue("mobileNetworkCode"); }
+std::optional<std::string> XURLBuilder::networkTypeFromDeviceInfo() {
+    BZ_LOG_SCOPE();
+    return carrierValue("mobileNetworkCode");
+}
 
-std::optional<std::string> XURLBuilder::carrierNameFromDeviceInfo() { return carrierValue("carrierName"); }
+std::optional<std::string> XURLBuilder::carrierNameFromDeviceInfo() {
+    BZ_LOG_SCOPE();
+    return carrierValue("carrierName");
+}
 
-std::optional<std::string> XURLBuilder::ISOCountryCodeFromDeviceInfo() { return carrierValue("isoCountryCode"); }
+std::optional<std::string> XURLBuilder::ISOCountryCodeFromDeviceInfo() {
+    BZ_LOG_SCOPE();
+    return carrierValue("isoCountryCode");
+}
+
+std::optional<std::string> XURLBuilder::genderFromUserInfo() {
+    BZ_LOG_SCOPE();
+    return std::nullopt;
+}
+
+std::optional<std::string> XURLBuilder::ageFromUserInfo() {
+    BZ_LOG_SCOPE();
+    return std::nullopt;
+}
 
 XURLBuilder& XURLBuilder::sharedInstance() {
     static XURLBuilder instance;

@@ -57,8 +57,8 @@ public:
     static std::optional<std::string> networkTypeFromDeviceInfo();
     static std::optional<std::string> carrierNameFromDeviceInfo();
     static std::optional<std::string> ISOCountryCodeFromDeviceInfo();
-    static std::optional<std::string> genderFromUserInfo() { return std::nullopt; }
-    static std::optional<std::string> ageFromUserInfo() { return std::nullopt; }
+    static std::optional<std::string> genderFromUserInfo();
+    static std::optional<std::string> ageFromUserInfo();
 
     static XURLBuilder& sharedInstance();
     // Keeps nothing.

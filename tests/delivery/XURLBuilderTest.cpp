@@ -112,10 +112,13 @@ TEST_F(XURLBuilderTest, WritesTheChildPrivacyFlagAndScopeToTheDebugLog) {
     slot->COPPAPermissions = true;
     XURLBuilder::URLWithDomainName("d", "sdk", "p", "pos", "", "", slot);
     const auto lines = debugLines();
-    ASSERT_EQ(3u, lines.size());
+    // The flag first, then the removal of the geo-override items it asks for.
+    ASSERT_EQ(5u, lines.size());
     EXPECT_NE(std::string::npos, lines[0].find("\n\n\nStart: URLWithDomainName"));
     EXPECT_NE(std::string::npos, lines[1].find("\n\nCoppa: 1\n"));
-    EXPECT_NE(std::string::npos, lines[2].find("\n\n\nEnd: URLWithDomainName"));
+    EXPECT_NE(std::string::npos, lines[2].find("\n\n\nStart: removeGeoOverrideFromQueryString"));
+    EXPECT_NE(std::string::npos, lines[3].find("\n\n\nEnd: removeGeoOverrideFromQueryString"));
+    EXPECT_NE(std::string::npos, lines[4].find("\n\n\nEnd: URLWithDomainName"));
 }
 
 TEST_F(XURLBuilderTest, RemovesEveryGeoOverridePieceInPlace) {
