@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <algorithm>
 #include <cctype>
@@ -108,6 +109,12 @@ Strings readFixture(const std::string& name) {
     std::ifstream file(fixturePath(name));
     for (std::string line; std::getline(file, line);) lines.push_back(line);
     return lines;
+}
+
+std::string imageFixture(const std::string& name) {
+    const char* root = std::getenv("BRONTALZEL_FIXTURES");
+    std::ifstream file(std::string(root ? root : "tests/fixtures") + "/images/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 void writeFixture(const std::string& name, const Strings& lines) {
@@ -363,6 +370,19 @@ TEST_F(DebugLogSequenceTest, AnInterstitialShownAndClosed) {
     ASSERT_FALSE(buttons.empty()) << "the rendered interstitial has its close button";
     buttons.back()->tap();
     expectLogOf("interstitial-shown-closed");
+}
+
+// The delivery road's own detour: the first answer names the ad's file, the
+// manager asks for it and shows the image it gets from its own request.
+TEST_F(DebugLogSequenceTest, AnImageBannerReachedByARedirect) {
+    ScriptedAnswer image = ScriptedAnswer::text(imageFixture("banner-640x100.png"));
+    image.contentType = "image/png";
+    server->answer("/sdk/banner.png", image);
+    answer({{"AdType", "REDIRECT"}, {"FileUrl", at("/sdk/banner.png")}, {"ImpUrl", at("/imp")}, {"ClkUrl", at("/click")}});
+    startLogging();
+    adView->loadWithDomainName(domain(), "home", "top");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    expectLogOf("redirect-image-banner");
 }
 
 TEST_F(DebugLogSequenceTest, AClickThroughIntoTheInAppBrowser) {
