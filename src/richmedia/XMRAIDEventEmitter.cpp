@@ -120,12 +120,11 @@ void XMRAIDEventEmitter::reportErrorMessage(const std::string& message, const st
 }
 
 void XMRAIDEventEmitter::setSupported(bool supported, int feature, const WebViewPtr& webView) {
+    BZ_LOG_SCOPE();
     const char* featureWord = wordFor(kFeatureWords, feature);
     if (featureWord == nullptr) {
-        BZ_DEBUG_LOG("\n\n\nEnd: %s", __func__);
         return;
     }
-    BZ_LOG_SCOPE();
     send(__func__, __LINE__, std::string("mraid.setSupports('") + featureWord + "'," + boolWord(supported) + ");",
          webView);
 }

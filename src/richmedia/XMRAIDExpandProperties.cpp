@@ -7,6 +7,7 @@
 namespace brontalzel {
 
 XMRAIDExpandProperties XMRAIDExpandProperties::initWithSize(const platform::Size& size) {
+    BZ_LOG_SCOPE();
     XMRAIDExpandProperties properties;
     properties.width = mraidargs::truncatedInteger(size.width);
     properties.height = mraidargs::truncatedInteger(size.height);

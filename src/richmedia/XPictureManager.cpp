@@ -41,7 +41,12 @@ std::shared_ptr<platform::Image> pictureFromResult(const platform::HttpResult& r
 
 XPictureManager::XPictureManager(std::weak_ptr<XPictureManagerDelegate> delegate) : delegate_(std::move(delegate)) {}
 
+XPictureManager::~XPictureManager() {
+    BZ_LOG_SCOPE();
+}
+
 std::shared_ptr<XPictureManager> XPictureManager::create(std::weak_ptr<XPictureManagerDelegate> delegate) {
+    BZ_LOG_SCOPE();
     auto manager = std::shared_ptr<XPictureManager>(new XPictureManager(std::move(delegate)));
     manager->alertDelegate_ = std::make_shared<platform::AlertViewDelegate>();
     manager->alertDelegate_->alertViewClickedButtonAtIndex =
@@ -73,7 +78,6 @@ void XPictureManager::storePicture(const std::map<std::string, std::string>& par
 }
 
 void XPictureManager::showConfirmation(const platform::Url& picture) {
-    BZ_LOG_SCOPE();
     const std::shared_ptr<platform::AlertView> alert = platform::AlertView::create(
         std::nullopt, platform::localizedString(kConfirmationMessageKey), alertDelegate_,
         platform::localizedString(kDeclineButtonKey), {platform::localizedString(kAcceptButtonKey)});
@@ -101,7 +105,6 @@ void XPictureManager::alertViewClickedButtonAtIndex(const std::shared_ptr<platfo
 }
 
 void XPictureManager::downloadPicture(const std::optional<platform::Url>& picture) {
-    BZ_LOG_SCOPE();
     // An alert this manager did not show names no picture.
     if (!picture) {
         reportFailure(makeXAdError(XAdErrorMessage::InvalidURI));
@@ -115,7 +118,6 @@ void XPictureManager::downloadPicture(const std::optional<platform::Url>& pictur
 }
 
 void XPictureManager::pictureDownloaded(const platform::HttpResult& result) {
-    BZ_LOG_SCOPE();
     if (result.error) {
         reportFailure(*result.error);
         return;

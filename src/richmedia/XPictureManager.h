@@ -36,6 +36,7 @@ public:
     static constexpr size_t kMaxPictureBytes = 8 * 1024 * 1024;
 
     static std::shared_ptr<XPictureManager> create(std::weak_ptr<XPictureManagerDelegate> delegate);
+    ~XPictureManager();
 
     // Starts the action for the command's parameters: the picture is under
     // "url". Without a usable URL the delegate hears 1004 at once and no

@@ -184,7 +184,6 @@ XWebViewAgent::~XWebViewAgent() {
 }
 
 void XWebViewAgent::setUp(std::weak_ptr<WebViewAgentDelegate> delegate) {
-    BZ_LOG_SCOPE();
     delegate_ = std::move(delegate);
     makeWebView();
     eventEmitter_ = XMRAIDEventEmitter::create();
@@ -379,6 +378,9 @@ std::string XWebViewAgent::HTMLWithJavaScriptBridge(const std::string& html, con
     const size_t headLength = std::char_traits<char>::length(kHeadTag);
     std::string page;
     if (isMRAIDScriptWrappedInHTML(html)) {
+        // The wrapping is done here, in the same pass, but the log shows it
+        // as the step it is.
+        BZ_LOG_SCOPE_NAMED("HTMLFromMRAIDScript");
         // The wrapper's own head comes first.
         const std::string_view prefix = kPagePrefix;
         const size_t head = prefix.find(kHeadTag) + headLength;
@@ -446,7 +448,6 @@ void XWebViewAgent::webViewDidFinishLoad(const std::shared_ptr<platform::WebView
     initializeJavaScriptBridge(eventEmitter_, webView);
     const std::string page = webView ? webView->evaluateJavaScript(kOuterHTMLScript) : std::string();
     isMetaRefreshExist_ = pageHasMetaRefresh(page);
-    BZ_DEBUG_LOG("\n\nisMetaRefreshExist: %d, isHTMLRequest: %d", isMetaRefreshExist_, isHTMLRequest_);
     // A refreshing page is a step on the way: the page it leads to is judged.
     if (isMetaRefreshExist_ || !isHTMLRequest_) return;
     decideRendering(webView);
@@ -477,8 +478,6 @@ void XWebViewAgent::decideRendering(const std::shared_ptr<platform::WebView>& we
 void XWebViewAgent::webViewDidFailLoadWithError(const std::shared_ptr<platform::WebView>&,
                                                 const platform::Error& error) {
     BZ_LOG_SCOPE();
-    BZ_DEBUG_LOG("\n\nError: %s %lld %s", error.domain.c_str(), static_cast<long long>(error.code),
-                 error.localizedDescription.c_str());
     if (error.code == kCannotShowURLCode || error.code == kCancelledCode) return;
     if (const auto delegate = this->delegate(); delegate && delegate->webViewAgentDidFailWithError) {
         delegate->webViewAgentDidFailWithError(error);
@@ -519,7 +518,7 @@ void XWebViewAgent::initializeJavaScriptBridge(const std::shared_ptr<XMRAIDEvent
                                                const std::shared_ptr<platform::WebView>& webView) {
     BZ_LOG_SCOPE();
     if (!emitter) return;
-    sendSupportedFeatures(emitter, webView);
+    mraidSupportsFeatures(emitter, webView);
     const platform::Size screen = screenSizeIncludingStatusBar(false);
     emitter->setExpandProperties(XMRAIDExpandProperties::initWithSize(screen), webView);
     emitter->setResizeProperties(XMRAIDResizeProperties{}, webView);
@@ -541,11 +540,11 @@ void XWebViewAgent::initializeJavaScriptBridge(const std::shared_ptr<XMRAIDEvent
 }
 
 void XWebViewAgent::mraidSupportsFeatures(const std::shared_ptr<platform::WebView>& webView) {
-    BZ_LOG_SCOPE();
-    sendSupportedFeatures(eventEmitter_, webView);
+    mraidSupportsFeatures(eventEmitter_, webView);
 }
 
-void XWebViewAgent::sendSupportedFeatures(const std::shared_ptr<XMRAIDEventEmitter>& emitter,
+// The start-up sends the features through the emitter it was given.
+void XWebViewAgent::mraidSupportsFeatures(const std::shared_ptr<XMRAIDEventEmitter>& emitter,
                                           const std::shared_ptr<platform::WebView>& webView) {
     BZ_LOG_SCOPE();
     if (!emitter) return;

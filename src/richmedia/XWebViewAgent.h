@@ -207,7 +207,7 @@ private:
     void reportNothingToLoad(const char* reason);
     void decideRendering(const std::shared_ptr<platform::WebView>& webView);
     static bool pageHasMetaRefresh(const std::string& page);
-    void sendSupportedFeatures(const std::shared_ptr<XMRAIDEventEmitter>& emitter,
+    void mraidSupportsFeatures(const std::shared_ptr<XMRAIDEventEmitter>& emitter,
                                const std::shared_ptr<platform::WebView>& webView);
 
     std::weak_ptr<WebViewAgentDelegate> delegate_;

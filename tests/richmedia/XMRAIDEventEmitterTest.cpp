@@ -108,13 +108,14 @@ TEST_F(XMRAIDEventEmitterTest, CodesOutsideTheTablesSendNothing) {
     EXPECT_TRUE(sent().empty());
 }
 
-TEST_F(XMRAIDEventEmitterTest, AnUnknownFeatureLogsOnlyItsEndLine) {
+// A reader pairs every End with its Start, also when nothing is sent.
+TEST_F(XMRAIDEventEmitterTest, AnUnknownFeatureLogsItsStartAndEndAndNoStatement) {
     XGlobalConfiguration::sharedInstance().setEnableDebugLogs(true);
     emitter->setSupported(true, 5, webView);
-    const std::string log = joined(debugLines());
-    EXPECT_NE(log.find("End: setSupported"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Start:"), std::string::npos) << log;
-    EXPECT_EQ(log.find("mraid."), std::string::npos) << log;
+    const std::vector<std::string> lines = debugLines();
+    ASSERT_EQ(lines.size(), 2u) << joined(lines);
+    EXPECT_NE(lines[0].find("Start: setSupported"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("End: setSupported"), std::string::npos) << lines[1];
 
     platform::LogSink::clear();
     emitter->setSupported(true, XMRAIDFeatureTel, webView);

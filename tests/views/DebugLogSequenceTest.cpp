@@ -325,6 +325,24 @@ TEST_F(DebugLogSequenceTest, AnHtmlBannerResizedAfterARefusalAndClosed) {
     expectLogOf("html-banner-resize-close");
 }
 
+// The page's own commands after the load: two property groups, a picture it
+// may not store and a word nobody knows.
+TEST_F(DebugLogSequenceTest, AnHtmlBannersCommandsAfterItsLoad) {
+    answer({{"AdType", "text/html"}, {"Text", "<div>ad</div>"}});
+    adView->loadWithDomainName(domain(), "home", "top");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    const auto page = adPage(adView);
+    ASSERT_TRUE(page);
+    startLogging();
+    for (const char* command : {"mraid://setExpandProperties?width=300&height=250&useCustomClose=true",
+                                "mraid://setOrientationProperties?allowOrientationChange=false&forceOrientation=portrait",
+                                "mraid://storePicture", "mraid://unknownWord"}) {
+        page->navigate(command, platform::kWebViewNavigationTypeOther);
+        platform::RunLoop::main().drain();
+    }
+    expectLogOf("html-banner-commands");
+}
+
 TEST_F(DebugLogSequenceTest, AVideoInterstitialPlayedThrough) {
     answerWithVideoAd();
     adView->setMobileAdTypes(XMobileAdTypeInterstitial);
