@@ -6,7 +6,6 @@
 
 #include "delivery/BrontalZelSDKVersion.h"
 #include "delivery/ExtendNSLog.h"
-#include "views/XAdViewDebugLog.h"
 #include "delivery/XAdError.h"
 #include "delivery/XAdManager.h"
 #include "delivery/XAdManagerDelegate.h"
@@ -49,6 +48,7 @@
 #include "views/XInAppBrowserDelegate.h"
 #include "views/XAdViewMediationStarter.h"
 #include "views/XClickToActionType.h"
+#include "views/XAdViewDebugLog.h"
 
 namespace brontalzel {
 namespace {

@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "delivery/ExtendNSLog.h"
-#include "views/XAdViewDebugLog.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -24,6 +23,7 @@
 #include "views/XAdView.h"
 #include "views/XClickToActionType.h"
 #include "views/XExpandedViewController.h"
+#include "views/XAdViewDebugLog.h"
 
 namespace brontalzel {
 namespace {
