@@ -66,13 +66,20 @@ std::string escapedForStringLiteral(std::string_view text) {
     return escaped;
 }
 
+using platform::concat;
+
+// Numbers as "%.0f" writes them.
+std::string whole(double value) {
+    return platform::fixedText(value, 0);
+}
+
 std::string sizeLiteral(const platform::Size& size) {
-    return platform::formatC("{width:%.0f,height:%.0f}", size.width, size.height);
+    return concat({"{width:", whole(size.width), ",height:", whole(size.height), "}"});
 }
 
 std::string positionLiteral(const platform::Rect& frame) {
-    return platform::formatC("{x:%.0f,y:%.0f,width:%.0f,height:%.0f }", frame.x(), frame.y(), frame.width(),
-                             frame.height());
+    return concat({"{x:", whole(frame.x()), ",y:", whole(frame.y()), ",width:", whole(frame.width()),
+                   ",height:", whole(frame.height()), " }"});
 }
 
 void evaluateIn(const XMRAIDEventEmitter::WebViewPtr& webView, const std::string& statement) {
@@ -97,17 +104,17 @@ std::shared_ptr<XMRAIDEventEmitter> XMRAIDEventEmitter::create() {
 
 void XMRAIDEventEmitter::fireReadyEventForWebView(const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    send(__func__, __LINE__, std::string("mraid.fireEvent('") + MRAIDBridgeEReady + "');", webView);
+    send(__func__, __LINE__, concat({"mraid.fireEvent('", MRAIDBridgeEReady, "');"}), webView);
 }
 
 void XMRAIDEventEmitter::fireEventForEvent(const std::string& event, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    send(__func__, __LINE__, "mraid.fireEvent('" + event + "');", webView);
+    send(__func__, __LINE__, concat({"mraid.fireEvent('", event, "');"}), webView);
 }
 
 void XMRAIDEventEmitter::setViewable(bool viewable, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    send(__func__, __LINE__, std::string("mraid.setViewable(") + boolWord(viewable) + ");", webView);
+    send(__func__, __LINE__, concat({"mraid.setViewable(", boolWord(viewable), ");"}), webView);
 }
 
 void XMRAIDEventEmitter::reportErrorMessage(const std::string& message, const std::string& action,
@@ -125,8 +132,7 @@ void XMRAIDEventEmitter::setSupported(bool supported, int feature, const WebView
     if (featureWord == nullptr) {
         return;
     }
-    send(__func__, __LINE__, std::string("mraid.setSupports('") + featureWord + "'," + boolWord(supported) + ");",
-         webView);
+    send(__func__, __LINE__, concat({"mraid.setSupports('", featureWord, "',", boolWord(supported), ");"}), webView);
 }
 
 void XMRAIDEventEmitter::setPlacementType(int placementType, const WebViewPtr& webView) {
@@ -135,7 +141,7 @@ void XMRAIDEventEmitter::setPlacementType(int placementType, const WebViewPtr& w
     if (placementWord == nullptr) {
         return;
     }
-    send(__func__, __LINE__, std::string("mraid.setPlacementType('") + placementWord + "');", webView);
+    send(__func__, __LINE__, concat({"mraid.setPlacementType('", placementWord, "');"}), webView);
 }
 
 void XMRAIDEventEmitter::setState(unsigned state, const WebViewPtr& webView) {
@@ -145,43 +151,43 @@ void XMRAIDEventEmitter::setState(unsigned state, const WebViewPtr& webView) {
     if (stateWord == nullptr) {
         return;
     }
-    send(__func__, __LINE__, std::string("mraid.setState('") + stateWord + "');", webView);
+    send(__func__, __LINE__, concat({"mraid.setState('", stateWord, "');"}), webView);
 }
 
 void XMRAIDEventEmitter::setScreenSize(const platform::Size& size, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    send(__func__, __LINE__, "mraid.setScreenSize(" + sizeLiteral(size) + ");", webView);
+    send(__func__, __LINE__, concat({"mraid.setScreenSize(", sizeLiteral(size), ");"}), webView);
 }
 
 void XMRAIDEventEmitter::setMaxSize(const platform::Size& size, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    send(__func__, __LINE__, "mraid.setMaxSize(" + sizeLiteral(size) + ");", webView);
+    send(__func__, __LINE__, concat({"mraid.setMaxSize(", sizeLiteral(size), ");"}), webView);
 }
 
 void XMRAIDEventEmitter::setCurrentPosition(const platform::Rect& frame, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    send(__func__, __LINE__, "mraid.setCurrentPosition(" + positionLiteral(frame) + ");", webView);
+    send(__func__, __LINE__, concat({"mraid.setCurrentPosition(", positionLiteral(frame), ");"}), webView);
 }
 
 void XMRAIDEventEmitter::setDefaultPosition(const platform::Rect& frame, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    send(__func__, __LINE__, "mraid.setDefaultPosition(" + positionLiteral(frame) + ");", webView);
+    send(__func__, __LINE__, concat({"mraid.setDefaultPosition(", positionLiteral(frame), ");"}), webView);
 }
 
 void XMRAIDEventEmitter::setExpandProperties(const XMRAIDExpandProperties& properties, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    send(__func__, __LINE__, "mraid.setExpandProperties(" + properties.description() + ");", webView);
+    send(__func__, __LINE__, concat({"mraid.setExpandProperties(", properties.description(), ");"}), webView);
 }
 
 void XMRAIDEventEmitter::setResizeProperties(const XMRAIDResizeProperties& properties, const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    send(__func__, __LINE__, "mraid.setResizeProperties(" + properties.description() + ");", webView);
+    send(__func__, __LINE__, concat({"mraid.setResizeProperties(", properties.description(), ");"}), webView);
 }
 
 void XMRAIDEventEmitter::setOrientationProperties(const XMRAIDOrientationProperties& properties,
                                                   const WebViewPtr& webView) {
     BZ_LOG_SCOPE();
-    send(__func__, __LINE__, "mraid.setOrientationProperties(" + properties.description() + ");", webView);
+    send(__func__, __LINE__, concat({"mraid.setOrientationProperties(", properties.description(), ");"}), webView);
 }
 
 }  // namespace brontalzel

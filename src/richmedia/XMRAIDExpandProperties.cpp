@@ -25,8 +25,8 @@ XMRAIDExpandProperties XMRAIDExpandProperties::propertiesFromArgs(const std::map
 }
 
 std::string XMRAIDExpandProperties::description() const {
-    return platform::formatC("{width:%lld,height:%lld,useCustomClose:%s}", static_cast<long long>(width),
-                             static_cast<long long>(height), mraidargs::javaScriptBool(useCustomClose));
+    return platform::concat({"{width:", std::to_string(width), ",height:", std::to_string(height),
+                             ",useCustomClose:", mraidargs::javaScriptBool(useCustomClose), "}"});
 }
 
 }  // namespace brontalzel

@@ -37,8 +37,8 @@ XMRAIDOrientationProperties XMRAIDOrientationProperties::propertiesFromArgs(
 }
 
 std::string XMRAIDOrientationProperties::description() const {
-    return platform::formatC("{allowOrientationChange:%s,forceOrientation:'%s'}",
-                             mraidargs::javaScriptBool(allowOrientationChange), forceOrientationWord(forceOrientation));
+    return platform::concat({"{allowOrientationChange:", mraidargs::javaScriptBool(allowOrientationChange),
+                             ",forceOrientation:'", forceOrientationWord(forceOrientation), "'}"});
 }
 
 }  // namespace brontalzel

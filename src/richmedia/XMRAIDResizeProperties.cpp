@@ -49,10 +49,10 @@ XMRAIDResizeProperties XMRAIDResizeProperties::propertiesFromArgs(const std::map
 }
 
 std::string XMRAIDResizeProperties::description() const {
-    return platform::formatC(
-        "{width:%lld,height:%lld,customClosePosition:'%s',offsetX:%lld,offsetY:%lld,allowOffscreen:%s}",
-        static_cast<long long>(width), static_cast<long long>(height), closePositionWord(customClosePosition),
-        static_cast<long long>(offsetX), static_cast<long long>(offsetY), mraidargs::javaScriptBool(allowOffscreen));
+    return platform::concat({"{width:", std::to_string(width), ",height:", std::to_string(height),
+                             ",customClosePosition:'", closePositionWord(customClosePosition),
+                             "',offsetX:", std::to_string(offsetX), ",offsetY:", std::to_string(offsetY),
+                             ",allowOffscreen:", mraidargs::javaScriptBool(allowOffscreen), "}"});
 }
 
 }  // namespace brontalzel

@@ -534,7 +534,9 @@ void XWebViewAgent::initializeJavaScriptBridge(const std::shared_ptr<XMRAIDEvent
     emitter->setCurrentPosition(host ? host->frame() : platform::Rect(), webView);
     emitter->setViewable(true, webView);
     emitter->setScreenSize(screen, webView);
-    emitter->fireEventForEvent(platform::formatC("sizeChange:width=%f,height=%f", screen.width, screen.height),
+    // As "%f" writes the numbers.
+    emitter->fireEventForEvent(platform::concat({"sizeChange:width=", platform::fixedText(screen.width, 6),
+                                                 ",height=", platform::fixedText(screen.height, 6)}),
                                webView);
     emitter->fireReadyEventForWebView(webView);
 }

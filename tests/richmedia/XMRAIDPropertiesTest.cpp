@@ -167,6 +167,16 @@ TEST(XMRAIDPropertiesDescriptions, WriteEveryPropertyInItsPlace) {
                                                                      {"allowOffscreen", "true"}});
     EXPECT_EQ(resize.description(),
               "{width:320,height:50,customClosePosition:'bottom-center',offsetX:-4,offsetY:12,allowOffscreen:true}");
+
+    // The integers' extremes, written in full.
+    XMRAIDResizeProperties extremes;
+    extremes.width = std::numeric_limits<int64_t>::min();
+    extremes.height = std::numeric_limits<int64_t>::max();
+    extremes.offsetX = -1;
+    extremes.offsetY = 0;
+    EXPECT_EQ(extremes.description(),
+              "{width:-9223372036854775808,height:9223372036854775807,customClosePosition:'top-right',offsetX:-1,"
+              "offsetY:0,allowOffscreen:false}");
 }
 
 TEST(XMRAIDPropertiesDescriptions, CodesOutsideTheEnumerationsReadAsTheDefaultWord) {

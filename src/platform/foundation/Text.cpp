@@ -2,6 +2,9 @@
 
 #include "platform/foundation/Log.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +29,16 @@ char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string trimWhere(std::string_view text, bool (*shouldTrim)(char)) {
+std::string_view trimmedWhere(std::string_view text, bool (*shouldTrim)(char)) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && shouldTrim(text[begin])) ++begin;
     while (end > begin && shouldTrim(text[end - 1])) --end;
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
+}
+
+std::string trimWhere(std::string_view text, bool (*shouldTrim)(char)) {
+    return std::string(trimmedWhere(text, shouldTrim));
 }
 
 // Where the number starts: past leading white space (the phone platform's
@@ -151,6 +158,8 @@ std::string trimBlanks(std::string_view text) { return trimWhere(text, isBlank);
 
 std::string trimWhitespaceAndNewlines(std::string_view text) { return trimWhere(text, isAsciiSpace); }
 
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text) { return trimmedWhere(text, isAsciiSpace); }
+
 bool isValidUtf8(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
@@ -203,6 +212,32 @@ std::string formatC(const char* format, ...) {
     va_end(arguments);
     uselocale(previous);
     return result;
+}
+
+std::string concat(std::initializer_list<std::string_view> pieces) {
+    size_t length = 0;
+    for (const std::string_view piece : pieces) length += piece.size();
+    std::string text;
+    text.reserve(length);
+    for (const std::string_view piece : pieces) text += piece;
+    return text;
+}
+
+// Screen sizes and frames are nearly always whole numbers: their digits are
+// exact below 2^53, so the integer's text plus zeros is what printf writes. A
+// negative zero, a fraction, a huge value, NaN and infinity take printf's own way.
+std::string fixedText(double value, int fractionDigits) {
+    constexpr double kExactBelow = 9007199254740992.0;  // 2^53
+    const bool whole = std::isfinite(value) && std::fabs(value) < kExactBelow && value == std::trunc(value) &&
+                       !(value == 0 && std::signbit(value));
+    if (!whole || fractionDigits < 0 || fractionDigits > 17) return formatC("%.*f", fractionDigits, value);
+    char buffer[40];
+    char* end = std::to_chars(buffer, buffer + 20, static_cast<int64_t>(value)).ptr;
+    if (fractionDigits > 0) {
+        *end++ = '.';
+        end = std::fill_n(end, fractionDigits, '0');
+    }
+    return std::string(buffer, end);
 }
 
 std::vector<std::string> split(std::string_view text, std::string_view separator) {

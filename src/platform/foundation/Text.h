@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,11 +32,19 @@ std::string toUpper(std::string_view text);
 std::string trimBlanks(std::string_view text);
 // Spaces, tabs, line ends and the other ASCII white space.
 std::string trimWhitespaceAndNewlines(std::string_view text);
+// The same as a view into the text.
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
 
 bool isValidUtf8(std::string_view text);
 
 // printf formatting in the C locale, whatever the process locale.
 std::string formatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The text formatC("%.*f", fractionDigits, value) gives, byte for byte: whole
+// numbers are written without printf, anything else goes through it.
+std::string fixedText(double value, int fractionDigits);
+
+// The pieces one after another, in one allocation.
+std::string concat(std::initializer_list<std::string_view> pieces);
 
 // Splits at every separator; an empty separator gives the whole text.
 std::vector<std::string> split(std::string_view text, std::string_view separator);

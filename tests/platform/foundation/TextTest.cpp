@@ -153,6 +153,28 @@ TEST(TextFormat, FormatsLikePrintf) {
     EXPECT_EQ(formatC("<%s>", longText.c_str()), "<" + longText + ">");
 }
 
+// The whole-number shortcut must write exactly what printf writes, for every
+// value it takes and every value it hands back to printf.
+TEST(TextFormat, FixedTextIsPrintfsFixedNotation) {
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 320.0, 568.0, -20.0, 0.5, 1.5, 2.5, -0.4, -2.5, 0.49999999999999994,
+                             123.456, 1e15, -1e15, 9007199254740991.0, 9007199254740992.0, 9007199254740994.0,
+                             1e300, -1e300, 5e-324, std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (const double value : values) {
+        for (const int digits : {0, 1, 6, 17}) {
+            EXPECT_EQ(fixedText(value, digits), formatC("%.*f", digits, value)) << value << " digits " << digits;
+        }
+    }
+    // The texts the page hears for a few of them.
+    EXPECT_EQ(fixedText(-0.0, 0), "-0");
+    EXPECT_EQ(fixedText(-20.0, 0), "-20");
+    EXPECT_EQ(fixedText(2.5, 0), "2");
+    EXPECT_EQ(fixedText(320.0, 6), "320.000000");
+    EXPECT_EQ(fixedText(-0.4, 0), "-0");
+    EXPECT_EQ(fixedText(1e15, 0), "1000000000000000");
+}
+
 // Numbers the page or the server sees keep a decimal point whatever the
 // process locale says.
 TEST(TextFormat, UsesTheCLocaleWhateverTheProcessLocale) {
