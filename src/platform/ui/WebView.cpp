@@ -35,10 +35,12 @@ Error cancelledError() {
 
 Error cannotShowError() { return Error::make(kWebKitErrorDomain, kWebKitErrorCannotShowURL, "The URL can't be shown"); }
 
-std::string normalisedScript(const std::string& script) {
-    std::string text = trimWhitespaceAndNewlines(script);
-    while (!text.empty() && text.back() == ';') text.pop_back();
-    return trimWhitespaceAndNewlines(text);
+// The statement without the blanks around it and its closing semicolons; a
+// view into the script, as every statement the bridge sends is looked at.
+std::string_view normalisedScript(std::string_view script) {
+    std::string_view text = trimmedWhitespaceAndNewlines(script);
+    while (!text.empty() && text.back() == ';') text.remove_suffix(1);
+    return trimmedWhitespaceAndNewlines(text);
 }
 
 std::optional<std::filesystem::path> mraidScriptPath() {
@@ -57,11 +59,33 @@ struct LibraryScript {
     std::mutex mutex;
     std::filesystem::path bundlePlace;
     std::optional<std::filesystem::path> canonical;
-    std::string lastAccepted;  // a path as a page wrote it that led there
+    std::string lastAccepted;        // a path as a page wrote it that led there
+    std::string lastAcceptedSource;  // the script source text that named it
 };
 LibraryScript& libraryScript() {
     static LibraryScript script;
     return script;
+}
+
+// Brings the record up to the bundle's present place; false when the
+// library's script is not there. Under the record's lock.
+bool libraryScriptFound(LibraryScript& script) {
+    const std::filesystem::path place = Bundle::library().resourcePath();
+    if (!script.canonical || script.bundlePlace != place) {
+        script.canonical = mraidScriptPath();
+        script.bundlePlace = place;
+        script.lastAccepted.clear();
+        script.lastAcceptedSource.clear();
+    }
+    return script.canonical.has_value();
+}
+
+// The source text that last named the library's script names it again, with
+// no URL to read: every ad page names it the same way.
+bool namesLibraryScriptAsBefore(const std::string& source) {
+    LibraryScript& script = libraryScript();
+    std::lock_guard lock(script.mutex);
+    return libraryScriptFound(script) && !script.lastAcceptedSource.empty() && source == script.lastAcceptedSource;
 }
 
 bool isLibraryMraidScript(const Url& url) {
@@ -69,18 +93,16 @@ bool isLibraryMraidScript(const Url& url) {
     if (!file) return false;
     LibraryScript& script = libraryScript();
     std::lock_guard lock(script.mutex);
-    const std::filesystem::path place = Bundle::library().resourcePath();
-    if (!script.canonical || script.bundlePlace != place) {
-        script.canonical = mraidScriptPath();
-        script.bundlePlace = place;
-        script.lastAccepted.clear();
+    if (!libraryScriptFound(script)) return false;
+    if (!script.lastAccepted.empty() && *file == script.lastAccepted) {
+        script.lastAcceptedSource = url.absoluteString();
+        return true;
     }
-    if (!script.canonical) return false;
-    if (!script.lastAccepted.empty() && *file == script.lastAccepted) return true;
     std::error_code ec;
     const auto path = std::filesystem::weakly_canonical(*file, ec);
     if (ec || path != *script.canonical) return false;
     script.lastAccepted = *file;
+    script.lastAcceptedSource = url.absoluteString();
     return true;
 }
 
@@ -279,6 +301,10 @@ void WebView::scanScripts() {
         std::string source;
         if (match.groups.size() > 1 && match.groups[1]) source = *match.groups[1];
         else if (match.groups.size() > 2 && match.groups[2]) source = *match.groups[2];
+        if (namesLibraryScriptAsBefore(source)) {
+            loadedScripts_.push_back(source);
+            continue;
+        }
         const auto url = Url::parse(source);
         if (url && url->isFileUrl() && !isLibraryMraidScript(*url))
             blockedScripts_.push_back(source);
@@ -295,7 +321,7 @@ std::string WebView::evaluateJavaScript(const std::string& script) {
 }
 
 std::string WebView::answerKnownScript(const std::string& script) const {
-    const std::string statement = normalisedScript(script);
+    const std::string_view statement = normalisedScript(script);
     if (statement == "document.documentElement.outerHTML") return pageText();
     if (statement == "navigator.userAgent") return userAgent();
     if (statement == "document.title") {
