@@ -114,12 +114,18 @@ struct NotificationCenter::State {
     void removeWhere(Pick removed) {
         std::vector<std::shared_ptr<Registration>> released;
         {
+            // In place, the kept ones in their order: a removal that finds
+            // nothing allocates nothing.
             std::lock_guard lock(mutex);
-            auto kept = std::stable_partition(registrations.begin(), registrations.end(),
-                                              [&](const auto& r) { return !removed(*r); });
-            for (auto it = kept; it != registrations.end(); ++it) {
-                (*it)->active = false;
-                released.push_back(std::move(*it));
+            auto kept = registrations.begin();
+            for (auto& registration : registrations) {
+                if (removed(*registration)) {
+                    registration->active = false;
+                    released.push_back(std::move(registration));
+                } else {
+                    if (&*kept != &registration) *kept = std::move(registration);
+                    ++kept;
+                }
             }
             registrations.erase(kept, registrations.end());
         }

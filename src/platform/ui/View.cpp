@@ -262,30 +262,23 @@ Point View::fromSuperview(Point p) const {
     return {boundsCenter.x + d.x, boundsCenter.y + d.y};
 }
 
-namespace {
-
 // Screen coordinates: every view up the chain applied, the top one included (a window's
-// frame is its place on the screen).
-template <class V>
-std::vector<const V*> chainToTop(const V* view) {
-    std::vector<const V*> chain;
-    while (view) {
-        chain.push_back(view);
-        auto parent = view->superview();
-        view = parent.get();
-    }
-    return chain;
+// frame is its place on the screen). Walked without collecting the chain: positions are
+// converted for every ad shown. Each view on the way is held by its superview.
+Point View::toScreen(Point p) const {
+    for (const View* view = this; view; view = view->superview_.lock().get()) p = view->toSuperview(p);
+    return p;
 }
 
-}  // namespace
+// The reverse, from the top of the chain down to this view.
+Point View::fromScreen(Point p) const {
+    if (const std::shared_ptr<View> parent = superview_.lock()) p = parent->fromScreen(p);
+    return fromSuperview(p);
+}
 
 Point View::convertPointToView(Point point, const View* view) const {
-    Point p = point;
-    for (const View* v : chainToTop(this)) p = v->toSuperview(p);
     const View* target = view ? view : rootView();
-    const auto targetChain = chainToTop(target);
-    for (auto it = targetChain.rbegin(); it != targetChain.rend(); ++it) p = (*it)->fromSuperview(p);
-    return p;
+    return target->fromScreen(toScreen(point));
 }
 
 Point View::convertPointFromView(Point point, const View* view) const {

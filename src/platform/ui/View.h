@@ -168,6 +168,9 @@ private:
     void notifyDidMoveToWindow();
     Point toSuperview(Point p) const;
     Point fromSuperview(Point p) const;
+    // Through every view up the chain to the screen, and back down to this one.
+    Point toScreen(Point p) const;
+    Point fromScreen(Point p) const;
     const View* rootView() const;
 
     Rect bounds_;
