@@ -7,8 +7,8 @@
 namespace brontalzel {
 namespace {
 
-bool canOpen(const char* text) {
-    const auto url = platform::Url::parse(text);
+// The two URLs asked about are read once: the answer is asked for every ad.
+bool canOpen(const std::optional<platform::Url>& url) {
     return url && platform::Application::sharedApplication().canOpenURL(*url);
 }
 
@@ -32,9 +32,11 @@ bool feature(const XDeviceSupportProperties::Features& features, const std::stri
 }  // namespace
 
 XDeviceSupportProperties::Features XDeviceSupportProperties::deviceSupportFeatures() {
+    static const std::optional<platform::Url> smsURL = platform::Url::parse("sms://");
+    static const std::optional<platform::Url> telURL = platform::Url::parse("tel://");
     return {
-        {"sms", canOpen("sms://")},
-        {"tel", canOpen("tel://")},
+        {"sms", canOpen(smsURL)},
+        {"tel", canOpen(telURL)},
         {"calendar", calendarAvailable()},
         {"storePicture", true},
         {"inlineVideo", true},
