@@ -37,14 +37,26 @@ auto fromSenderToManager(const std::weak_ptr<XAdManager>& manager, Relay relay) 
 
 }  // namespace
 
-XAdManagerRelays::XAdManagerRelays(std::weak_ptr<XAdManager> manager) {
-    makeWebViewAgentDelegate(manager);
-    makeVideoViewDelegate(manager);
-    makeBannerViewDelegate(manager);
+XAdManagerRelays::XAdManagerRelays(std::weak_ptr<XAdManager> manager) : manager_(std::move(manager)) {}
+
+const std::shared_ptr<WebViewAgentDelegate>& XAdManagerRelays::webViewAgentDelegate() const {
+    if (!webViewAgentDelegate_) makeWebViewAgentDelegate();
+    return webViewAgentDelegate_;
+}
+
+const std::shared_ptr<XVASTVidoeViewDelegate>& XAdManagerRelays::videoViewDelegate() const {
+    if (!videoViewDelegate_) makeVideoViewDelegate();
+    return videoViewDelegate_;
+}
+
+const std::shared_ptr<XMRAIDBannerViewDelegate>& XAdManagerRelays::bannerViewDelegate() const {
+    if (!bannerViewDelegate_) makeBannerViewDelegate();
+    return bannerViewDelegate_;
 }
 
 // The agent never sends expand and collapse; they are answered all the same.
-void XAdManagerRelays::makeWebViewAgentDelegate(const std::weak_ptr<XAdManager>& manager) {
+void XAdManagerRelays::makeWebViewAgentDelegate() const {
+    const std::weak_ptr<XAdManager>& manager = manager_;
     webViewAgentDelegate_ = std::make_shared<WebViewAgentDelegate>();
     auto& agent = *webViewAgentDelegate_;
     agent.webViewAgentDidFinishLoad = fromSenderToManager(manager, &XAdManager::webViewAgentDidFinishLoad);
@@ -59,7 +71,8 @@ void XAdManagerRelays::makeWebViewAgentDelegate(const std::weak_ptr<XAdManager>&
     agent.webViewOpenCustomURL = toManager(manager, &XAdManager::webViewOpenCustomURL);
 }
 
-void XAdManagerRelays::makeVideoViewDelegate(const std::weak_ptr<XAdManager>& manager) {
+void XAdManagerRelays::makeVideoViewDelegate() const {
+    const std::weak_ptr<XAdManager>& manager = manager_;
     videoViewDelegate_ = std::make_shared<XVASTVidoeViewDelegate>();
     auto& video = *videoViewDelegate_;
     video.dismissVastViewController = toManager(manager, &XAdManager::dismissVastViewController);
@@ -89,7 +102,8 @@ void XAdManagerRelays::makeVideoViewDelegate(const std::weak_ptr<XAdManager>& ma
 
 // The banner's other four operations are never sent; the manager answers
 // only these two.
-void XAdManagerRelays::makeBannerViewDelegate(const std::weak_ptr<XAdManager>& manager) {
+void XAdManagerRelays::makeBannerViewDelegate() const {
+    const std::weak_ptr<XAdManager>& manager = manager_;
     bannerViewDelegate_ = std::make_shared<XMRAIDBannerViewDelegate>();
     bannerViewDelegate_->xStandardBannerAdDidLoad = fromSenderToManager(manager, &XAdManager::xStandardBannerAdDidLoad);
     bannerViewDelegate_->xStandardBannerAdDidFailWithErrorBannerView =

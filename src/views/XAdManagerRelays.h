@@ -16,22 +16,26 @@ struct XVASTVidoeViewDelegate;
 // renderer builds these for it, once, and keeps them for the renderers, which
 // hold them weakly. Each holds the manager weakly and keeps it alive for the
 // length of a call; once the manager is gone, a report reaches no one.
+//
+// Each object is built when first asked for: an answer needs one renderer
+// only, and every load makes a new manager. Main thread.
 class XAdManagerRelays {
 public:
     explicit XAdManagerRelays(std::weak_ptr<XAdManager> manager);
 
-    const std::shared_ptr<WebViewAgentDelegate>& webViewAgentDelegate() const { return webViewAgentDelegate_; }
-    const std::shared_ptr<XVASTVidoeViewDelegate>& videoViewDelegate() const { return videoViewDelegate_; }
-    const std::shared_ptr<XMRAIDBannerViewDelegate>& bannerViewDelegate() const { return bannerViewDelegate_; }
+    const std::shared_ptr<WebViewAgentDelegate>& webViewAgentDelegate() const;
+    const std::shared_ptr<XVASTVidoeViewDelegate>& videoViewDelegate() const;
+    const std::shared_ptr<XMRAIDBannerViewDelegate>& bannerViewDelegate() const;
 
 private:
-    void makeWebViewAgentDelegate(const std::weak_ptr<XAdManager>& manager);
-    void makeVideoViewDelegate(const std::weak_ptr<XAdManager>& manager);
-    void makeBannerViewDelegate(const std::weak_ptr<XAdManager>& manager);
+    void makeWebViewAgentDelegate() const;
+    void makeVideoViewDelegate() const;
+    void makeBannerViewDelegate() const;
 
-    std::shared_ptr<WebViewAgentDelegate> webViewAgentDelegate_;
-    std::shared_ptr<XVASTVidoeViewDelegate> videoViewDelegate_;
-    std::shared_ptr<XMRAIDBannerViewDelegate> bannerViewDelegate_;
+    std::weak_ptr<XAdManager> manager_;
+    mutable std::shared_ptr<WebViewAgentDelegate> webViewAgentDelegate_;
+    mutable std::shared_ptr<XVASTVidoeViewDelegate> videoViewDelegate_;
+    mutable std::shared_ptr<XMRAIDBannerViewDelegate> bannerViewDelegate_;
 };
 
 }  // namespace brontalzel

@@ -195,6 +195,10 @@ TEST_F(XAdViewRendererTest, RelaysAnswerEveryOperationTheManagerImplements) {
     EXPECT_TRUE(banner.xStandardBannerAdDidLoad && banner.xStandardBannerAdDidFailWithErrorBannerView);
     EXPECT_FALSE(banner.xStandardBannerWillLoadAd || banner.xStandardBannerDidReceiveNoAd ||
                  banner.xStandardBannerDidClickOnAdClickURL || banner.xStandardBannerDidClose);
+    // Built once: a renderer holds its object weakly, the relays keep it.
+    EXPECT_EQ(&video, relays.videoViewDelegate().get());
+    EXPECT_EQ(&agent, relays.webViewAgentDelegate().get());
+    EXPECT_EQ(&banner, relays.bannerViewDelegate().get());
 
     // A few, end to end: arguments pass, the sender is dropped.
     video.vastVideoViewDidPauseVideo(nullptr, 4.5);
