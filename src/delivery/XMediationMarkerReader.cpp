@@ -40,7 +40,10 @@ int dimension(const std::map<std::string, std::string>& attributes, const char* 
 
 }  // namespace
 
+// A match needs the word "placementId"; no other character folds onto any of
+// its letters, so a text without it is not searched.
 bool XMediationMarkerReader::containsMarker(std::string_view text) {
+    if (!platform::containsIgnoreCase(text, kPlacementAttribute)) return false;
     const std::optional<platform::Regex>& pattern = markerPattern();
     return pattern && pattern->matches(text);
 }

@@ -500,8 +500,10 @@ bool XWebViewAgent::isMatchingRegexFoundWithSearchText(const std::string& patter
 }
 
 // The patterns are compiled once: compiling them cost more than searching
-// any page.
+// any page. Both need the words "http-equiv", and no other character folds
+// onto any of their letters, so a page without them is not searched.
 bool XWebViewAgent::pageHasMetaRefresh(const std::string& page) {
+    if (!platform::containsIgnoreCase(page, "http-equiv")) return false;
     static const std::array<std::optional<platform::Regex>, 2> expressions = {
         regularExpressionWithString(kMetaRefreshPatterns[0]),
         regularExpressionWithString(kMetaRefreshPatterns[1]),

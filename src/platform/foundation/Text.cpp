@@ -130,10 +130,67 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+namespace {
+
+// The places of one character, skimmed by memchr: a page can be a megabyte
+// long. Each case keeps its own next place, so neither is looked for twice.
+class CharacterPlaces {
+public:
+    CharacterPlaces(std::string_view text, char c)
+        : text_(text), lower_(lowerAscii(c)), upper_(upperAscii(c)), nextLower_(find(lower_, 0)),
+          nextUpper_(lower_ == upper_ ? nextLower_ : find(upper_, 0)) {}
+
+    // The first place at or after `from` holding the character in either case, else npos.
+    size_t next(size_t from) {
+        if (nextLower_ != std::string_view::npos && nextLower_ < from) nextLower_ = find(lower_, from);
+        if (lower_ == upper_) return nextLower_;
+        if (nextUpper_ != std::string_view::npos && nextUpper_ < from) nextUpper_ = find(upper_, from);
+        return std::min(nextLower_, nextUpper_);
+    }
+
+private:
+    size_t find(char wanted, size_t from) const {
+        if (from >= text_.size()) return std::string_view::npos;
+        const void* found = std::memchr(text_.data() + from, wanted, text_.size() - from);
+        return found ? static_cast<size_t>(static_cast<const char*>(found) - text_.data()) : std::string_view::npos;
+    }
+
+    std::string_view text_;
+    char lower_;
+    char upper_;
+    size_t nextLower_;
+    size_t nextUpper_;
+};
+
+// How often a character turns up in text and markup, lower is rarer: the
+// letters by their frequency in English, "p" moved up for markup ("<p>",
+// "px", "http"), everything else in between.
+int commonness(char c) {
+    static constexpr std::string_view kLettersByFrequency = "zqxjkvbygfwmpucldrhsnioate";
+    const size_t letter = kLettersByFrequency.find(lowerAscii(c));
+    return letter == std::string_view::npos ? 8 : static_cast<int>(letter);
+}
+
+// The needle's rarest character: its places are the fewest to try.
+size_t rarestPlace(std::string_view needle) {
+    size_t rarest = 0;
+    for (size_t i = 1; i < needle.size(); ++i) {
+        if (commonness(needle[i]) < commonness(needle[rarest])) rarest = i;
+    }
+    return rarest;
+}
+
+}  // namespace
+
 std::optional<size_t> findIgnoreCase(std::string_view haystack, std::string_view needle) {
     if (needle.size() > haystack.size()) return std::nullopt;
-    for (size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
-        if (equalsIgnoreCase(haystack.substr(i, needle.size()), needle)) return i;
+    if (needle.empty()) return 0;
+    const size_t last = haystack.size() - needle.size();
+    const size_t anchor = rarestPlace(needle);
+    CharacterPlaces places(haystack, needle[anchor]);
+    for (size_t at = places.next(anchor); at != std::string_view::npos && at - anchor <= last;
+         at = places.next(at + 1)) {
+        if (equalsIgnoreCase(haystack.substr(at - anchor, needle.size()), needle)) return at - anchor;
     }
     return std::nullopt;
 }

@@ -107,6 +107,16 @@ TEST(TextCase, ComparesAndSearchesWithoutRegardToAsciiCase) {
     EXPECT_EQ(findIgnoreCase("ab", "abc"), std::nullopt);
     EXPECT_TRUE(containsIgnoreCase("REDIRECT", "redirect"));
     EXPECT_FALSE(containsIgnoreCase("image", "video"));
+    // The first letter in both cases, near misses, the last place, a first
+    // character without case.
+    EXPECT_EQ(findIgnoreCase("hTtP-equi Http-Equiv", "http-equiv"), 10u);
+    EXPECT_EQ(findIgnoreCase("HHHhhhHttp-equiv", "http-equiv"), 6u);
+    EXPECT_EQ(findIgnoreCase("http-equi", "http-equiv"), std::nullopt);
+    EXPECT_EQ(findIgnoreCase("xx http-equi", "http-equiv"), std::nullopt);
+    EXPECT_EQ(findIgnoreCase("Qq http-equiQ HTTP-EQUIV", "http-equiv"), 14u);
+    EXPECT_EQ(findIgnoreCase("abcABC", "C"), 2u);
+    EXPECT_EQ(findIgnoreCase("a-b-C", "-c"), 3u);
+    EXPECT_EQ(findIgnoreCase(std::string(100000, 'h') + "Http-EQUIV", "http-equiv"), 100000u);
     EXPECT_EQ(toLower("MiXeD 123 \xC3\x89"), "mixed 123 \xC3\x89");
     EXPECT_EQ(toUpper("MiXeD"), "MIXED");
 }
