@@ -38,11 +38,6 @@ private:
     bool ok_ = false;
 };
 
-std::optional<std::string> rangeText(const UriTextRangeA& range) {
-    if (!range.first) return std::nullopt;
-    return std::string(range.first, range.afterLast);
-}
-
 std::optional<std::string> uriText(const UriUriA& uri) {
     int needed = 0;
     if (uriToStringCharsRequiredA(&uri, &needed) != URI_SUCCESS) return std::nullopt;
@@ -67,18 +62,23 @@ std::optional<Url> Url::parseText(std::string_view text, bool requireScheme) {
     const UriUriA& uri = parsed.get();
     if (requireScheme && !uri.scheme.first) return std::nullopt;
 
+    const auto pieceOf = [&text](const UriTextRangeA& range) {
+        if (!range.first) return Piece{};
+        return Piece{static_cast<uint32_t>(range.first - text.data()), static_cast<uint32_t>(range.afterLast - text.data())};
+    };
     Url url;
     url.text_ = std::string(text);
-    url.scheme_ = toLower(rangeText(uri.scheme).value_or(""));
-    url.host_ = rangeText(uri.hostText);
-    if (url.host_ && url.host_->empty()) url.host_.reset();
-    if (auto port = rangeText(uri.portText); port && !port->empty()) {
-        int64_t number = integerValue(*port);
-        if (port->size() > 5 || number > 65535) return std::nullopt;
+    if (uri.scheme.first) url.scheme_ = pieceOf(uri.scheme);
+    url.host_ = pieceOf(uri.hostText);
+    if (url.host_.present() && url.host_.begin == url.host_.end) url.host_ = Piece{};
+    if (const Piece port = pieceOf(uri.portText); port.present() && port.end > port.begin) {
+        const std::string_view portText = text.substr(port.begin, port.end - port.begin);
+        int64_t number = integerValue(portText);
+        if (portText.size() > 5 || number > 65535) return std::nullopt;
         url.port_ = static_cast<int>(number);
     }
-    url.query_ = rangeText(uri.query);
-    url.fragment_ = rangeText(uri.fragment);
+    url.query_ = pieceOf(uri.query);
+    url.fragment_ = pieceOf(uri.fragment);
 
     // The path as written: after "scheme:" and the authority, before '?' or '#'.
     // The text is valid RFC 3986 here, so plain splitting is exact.
@@ -88,7 +88,8 @@ std::optional<Url> Url::parseText(std::string_view text, bool requireScheme) {
         size_t authorityEnd = rest.find_first_of("/?#", 2);
         rest.remove_prefix(authorityEnd == std::string_view::npos ? rest.size() : authorityEnd);
     }
-    url.path_ = std::string(rest.substr(0, rest.find_first_of("?#")));
+    const auto pathBegin = static_cast<uint32_t>(rest.data() - text.data());
+    url.path_ = Piece{pathBegin, pathBegin + static_cast<uint32_t>(rest.substr(0, rest.find_first_of("?#")).size())};
     return url;
 }
 
@@ -98,24 +99,37 @@ Url Url::fileUrl(const std::string& path) {
     std::string text = error ? path : absolute.lexically_normal().string();
     if (text.empty() || text.front() != '/') text.insert(text.begin(), '/');
     if (text.back() != '/' && std::filesystem::is_directory(text, error)) text += '/';
+    constexpr std::string_view kScheme = "file://";
     Url url;
-    url.path_ = escapePath(text);
-    url.text_ = "file://" + url.path_;
-    url.scheme_ = "file";
+    url.text_ = std::string(kScheme) + escapePath(text);
+    url.scheme_ = Piece{0, 4};
+    url.path_ = Piece{static_cast<uint32_t>(kScheme.size()), static_cast<uint32_t>(url.text_.size())};
     return url;
 }
 
-std::string Url::scheme() const { return scheme_; }
-std::optional<std::string> Url::host() const { return host_; }
+std::string Url::pieceText(Piece piece) const {
+    if (!piece.present()) return {};
+    return text_.substr(piece.begin, piece.end - piece.begin);
+}
+
+std::optional<std::string> Url::optionalPieceText(Piece piece) const {
+    if (!piece.present()) return std::nullopt;
+    return pieceText(piece);
+}
+
+std::string Url::scheme() const { return toLower(pieceText(scheme_)); }
+std::optional<std::string> Url::host() const { return optionalPieceText(host_); }
 std::optional<int> Url::port() const { return port_; }
-std::string Url::path() const { return path_; }
-std::optional<std::string> Url::query() const { return query_; }
-std::optional<std::string> Url::fragment() const { return fragment_; }
-bool Url::isFileUrl() const { return scheme_ == "file"; }
+std::string Url::path() const { return pieceText(path_); }
+std::optional<std::string> Url::query() const { return optionalPieceText(query_); }
+std::optional<std::string> Url::fragment() const { return optionalPieceText(fragment_); }
+bool Url::isFileUrl() const {
+    return equalsIgnoreCase(std::string_view(text_).substr(scheme_.begin, scheme_.end - scheme_.begin), "file");
+}
 
 std::optional<std::string> Url::filePath() const {
     if (!isFileUrl()) return std::nullopt;
-    return percentDecode(path_);
+    return percentDecode(pieceText(path_));
 }
 
 std::optional<Url> Url::resolve(std::string_view relative) const {

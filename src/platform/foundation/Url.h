@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ public:
     bool isFileUrl() const;
     // The file-system path of a file URL (escapes decoded); none otherwise.
     std::optional<std::string> filePath() const;
-    bool isAbsolute() const { return !scheme_.empty(); }
+    bool isAbsolute() const { return scheme_.end > scheme_.begin; }
 
     // The reference resolved against this URL; none when it forms no URL.
     std::optional<Url> resolve(std::string_view relative) const;
@@ -39,13 +40,25 @@ private:
     Url() = default;
     static std::optional<Url> parseText(std::string_view text, bool requireScheme);
 
+    // A piece of the text; a piece that is not there at all starts at kAbsent.
+    // Ad records and trackers hold many URLs: one text and its pieces' places
+    // keep each small.
+    struct Piece {
+        static constexpr uint32_t kAbsent = UINT32_MAX;
+        uint32_t begin = kAbsent;
+        uint32_t end = kAbsent;
+        bool present() const { return begin != kAbsent; }
+    };
+    std::string pieceText(Piece piece) const;
+    std::optional<std::string> optionalPieceText(Piece piece) const;
+
     std::string text_;
-    std::string scheme_;
-    std::optional<std::string> host_;
+    Piece scheme_{0, 0};  // as written; scheme() lowers it
+    Piece host_;
+    Piece path_{0, 0};
+    Piece query_;
+    Piece fragment_;
     std::optional<int> port_;
-    std::string path_;
-    std::optional<std::string> query_;
-    std::optional<std::string> fragment_;
 };
 
 }  // namespace brontalzel::platform
