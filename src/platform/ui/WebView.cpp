@@ -316,8 +316,23 @@ void WebView::scanScripts() {
 // ---- Scripts ----
 
 std::string WebView::evaluateJavaScript(const std::string& script) {
-    scripts_.push_back(script);
+    scriptRecord_ += script;
+    scriptEnds_.push_back(static_cast<uint32_t>(scriptRecord_.size()));
     return answerKnownScript(script);
+}
+
+const std::vector<std::string>& WebView::evaluatedScripts() const {
+    for (size_t i = scriptsRead_.size(); i < scriptEnds_.size(); ++i) {
+        const uint32_t begin = i == 0 ? 0 : scriptEnds_[i - 1];
+        scriptsRead_.emplace_back(scriptRecord_, begin, scriptEnds_[i] - begin);
+    }
+    return scriptsRead_;
+}
+
+void WebView::clearEvaluatedScripts() {
+    scriptRecord_.clear();
+    scriptEnds_.clear();
+    scriptsRead_.clear();
 }
 
 std::string WebView::answerKnownScript(const std::string& script) const {

@@ -100,8 +100,8 @@ public:
     bool finishLoad(const std::optional<std::string>& pageText = std::nullopt);
     bool failLoad(const Error& error);
     // Every evaluated script text, in order.
-    const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
-    void clearEvaluatedScripts() { scripts_.clear(); }
+    const std::vector<std::string>& evaluatedScripts() const;
+    void clearEvaluatedScripts();
     // Answers scripts that the engine does not know; none means "".
     void setScriptAnswerer(std::function<std::optional<std::string>(const std::string&)> answerer) {
         scriptAnswerer_ = std::move(answerer);
@@ -155,7 +155,12 @@ private:
     std::optional<PendingLoad> pending_;
     uint64_t nextLoadId_ = 1;
     std::shared_ptr<const std::string> page_;
-    std::vector<std::string> scripts_;
+    // Every evaluated statement, kept as one text and where each one ends: a
+    // live ad's page hears a dozen and more. The list the environment reads is
+    // made from it when asked for.
+    std::string scriptRecord_;
+    std::vector<uint32_t> scriptEnds_;
+    mutable std::vector<std::string> scriptsRead_;
     std::function<std::optional<std::string>(const std::string&)> scriptAnswerer_;
     std::vector<std::string> loadedScripts_;
     std::vector<std::string> blockedScripts_;

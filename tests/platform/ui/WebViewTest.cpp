@@ -196,6 +196,17 @@ TEST_F(WebViewTest, ScriptsAreRecordedInOrderAndTheEngineAnswersWhatItKnows) {
     const std::vector<std::string> expected = {"navigator.userAgent", "  document.title; ", "mraid.setState('default');",
                                                "mraid.getState()"};
     EXPECT_EQ(web->evaluatedScripts(), expected);
+
+    // Read again as the record grows (an empty statement too), and after a clear.
+    web->evaluateJavaScript("");
+    web->evaluateJavaScript("mraid.fireEvent('ready');");
+    std::vector<std::string> grown = expected;
+    grown.insert(grown.end(), {"", "mraid.fireEvent('ready');"});
+    EXPECT_EQ(web->evaluatedScripts(), grown);
+    web->clearEvaluatedScripts();
+    EXPECT_TRUE(web->evaluatedScripts().empty());
+    web->evaluateJavaScript("mraid.setViewable(true);");
+    EXPECT_EQ(web->evaluatedScripts(), std::vector<std::string>{"mraid.setViewable(true);"});
 }
 
 TEST_F(WebViewTest, TheDefaultUserAgentReadsLikeABrowserAndViewsAreCounted) {
