@@ -1,6 +1,7 @@
 // The delivery road's hot paths: building and sending one ad request to a
 // loopback ad server and reading the ad record from a typical answer.
 
+#include "delivery/ExtendNSLog.h"
 #include "delivery/XAdInfo.h"
 #include "delivery/XAdSlotConfiguration.h"
 #include "delivery/XCookieManager.h"
@@ -8,6 +9,7 @@
 #include "delivery/XServerCommunicator.h"
 #include "delivery/XUserAgent.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
@@ -79,6 +81,31 @@ void BM_BuildAdRequest(benchmark::State& state) {
     platform::CookieStorage::shared().removeAllCookies();
 }
 BENCHMARK(BM_BuildAdRequest);
+
+// The debug log with its switch off, as every operation meets it: a Start/End
+// scope and a detail line whose argument is costly to make (the record's
+// answer described, as the record's own line does). The argument is never
+// made; the next benchmark shows what making it would cost.
+void BM_DebugLogWhileOff(benchmark::State& state) {
+    prepareEnvironment();
+    XGlobalConfiguration::sharedInstance().setEnableDebugLogs(false);
+    const std::optional<nlohmann::json> answer = XJSONResponseParser().parseJSONResponseWithData(typicalAnswer());
+    for (auto _ : state) {
+        BZ_LOG_SCOPE_NAMED("BM_DebugLogWhileOff");
+        BZ_DEBUG_LOG("\n\nJSON response: %s", platform::jsonDescription(&*answer).c_str());
+    }
+}
+BENCHMARK(BM_DebugLogWhileOff);
+
+void BM_DescribeAnswerForTheDebugLog(benchmark::State& state) {
+    prepareEnvironment();
+    const std::optional<nlohmann::json> answer = XJSONResponseParser().parseJSONResponseWithData(typicalAnswer());
+    for (auto _ : state) {
+        std::string description = platform::jsonDescription(&*answer);
+        benchmark::DoNotOptimize(description);
+    }
+}
+BENCHMARK(BM_DescribeAnswerForTheDebugLog);
 
 // One whole round trip: the request built and sent, the answer read into a
 // record and reported on the main loop.
