@@ -93,10 +93,10 @@ void XCookieManager::attachCookiesToHeaderWithRequest(platform::HttpRequest* req
 std::optional<platform::Cookie> XCookieManager::DAPROPSCookieWithDomainName(
     const std::optional<std::string>& domainName) const {
     const platform::Rect bounds = platform::Screen::mainScreen().bounds();
-    const std::string value = platform::formatC(
-        "%s:%s|%s:%s|%s:%s", "sdevicePixelRatio", getDevicePixelRatio().c_str(), "sdeviceAspectRatio",
-        getFractionsWithWidth(static_cast<float>(bounds.width()), static_cast<float>(bounds.height())).c_str(),
-        "sjs.deviceOrientation", "1");
+    const std::string value = platform::concat(
+        {"sdevicePixelRatio:", getDevicePixelRatio(), "|sdeviceAspectRatio:",
+         getFractionsWithWidth(static_cast<float>(bounds.width()), static_cast<float>(bounds.height())),
+         "|sjs.deviceOrientation:1"});
     BZ_DEBUG_LOG("Daprops: %s", value.c_str());
     if (!domainName || domainName->empty()) return std::nullopt;
     return platform::Cookie::make(kDAPROPSCookieName, value, *domainName, "/");
@@ -113,8 +113,8 @@ std::string XCookieManager::getFractionsWithWidth(float width, float height) {
     // Degenerate (negative) sides could leave no divisor; never divide by less than one.
     divisor = std::max<int64_t>(divisor, 1);
     const float divisorValue = static_cast<float>(divisor);
-    return platform::formatC("%d/%d", static_cast<int>(truncatedToInt(width / divisorValue)),
-                             static_cast<int>(truncatedToInt(height / divisorValue)));
+    return std::to_string(static_cast<int>(truncatedToInt(width / divisorValue))) + "/" +
+           std::to_string(static_cast<int>(truncatedToInt(height / divisorValue)));
 }
 
 std::string XCookieManager::getDevicePixelRatio() {
@@ -124,7 +124,7 @@ std::string XCookieManager::getDevicePixelRatio() {
 std::string XCookieManager::devicePixelRatioForScale(std::optional<double> scale) {
     if (!scale) return "2";
     // Printed with "%f" and read back as an integer: the integer part.
-    return platform::formatC("%d", platform::intValue(platform::formatC("%f", *scale)));
+    return std::to_string(platform::intValue(platform::fixedText(*scale, 6)));
 }
 
 }  // namespace brontalzel

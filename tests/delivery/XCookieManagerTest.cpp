@@ -90,7 +90,8 @@ TEST_P(XCookieManagerScaleTest, PixelRatioIsTheScaleTruncated) {
 INSTANTIATE_TEST_SUITE_P(Scales, XCookieManagerScaleTest,
                          ::testing::Values(ScaleCase{2.0, "2"}, ScaleCase{1.5, "1"}, ScaleCase{3.0, "3"},
                                            ScaleCase{1.0, "1"}, ScaleCase{2.9999, "2"}, ScaleCase{std::nullopt, "2"},
-                                           ScaleCase{std::nan(""), "0"}));
+                                           ScaleCase{std::nan(""), "0"},
+                                           ScaleCase{1e10, "2147483647"}));
 
 TEST_F(XCookieManagerTest, DapropsCarriesTheScreenForTheRequestHost) {
     platform::Screen::mainScreen().setBounds({0, 0, 320, 480});

@@ -1,6 +1,7 @@
 #include "platform/foundation/Log.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace brontalzel::platform {
@@ -33,6 +34,18 @@ bool endsWithLineBreak(const std::string& text) {
 std::string formatLogMessage(const char* format, std::va_list arguments) {
     if (format == nullptr) {
         return {};
+    }
+    // A format without conversions is its own text, and "%s" is its argument's
+    // (NULL written as glibc writes it): most log lines are one of the two.
+    if (std::strchr(format, '%') == nullptr) {
+        return std::string(format);
+    }
+    if (std::strcmp(format, "%s") == 0) {
+        std::va_list reading;
+        va_copy(reading, arguments);
+        const char* text = va_arg(reading, const char*);
+        va_end(reading);
+        return std::string(text == nullptr ? "(null)" : text);
     }
     // One pass into the stack for the usual short text; a second one only
     // for a longer text.

@@ -74,6 +74,11 @@ TEST_F(LogTest, FormattingHandlesLongAndEmptyResults) {
     EXPECT_EQ(formatted("<%s>", page.c_str()), "<" + page + ">");
     EXPECT_EQ(formatted("%s", ""), "");
     EXPECT_EQ(formatted("100%% of %ld", 7L), "100% of 7");
+    // The two shortcuts: a text without conversions, and "%s" alone.
+    EXPECT_EQ(formatted("\n\nDaprops cookies attached"), "\n\nDaprops cookies attached");
+    EXPECT_EQ(formatted("%s", page.c_str()), page);
+    EXPECT_EQ(formatted("%s", "50%% off"), "50%% off");
+    EXPECT_EQ(formatted("%s!", "a"), "a!");
 }
 
 TEST_F(LogTest, EntriesFromManyThreadsStayWhole) {
