@@ -1,5 +1,6 @@
 #include "platform/ui/WebView.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -316,6 +317,14 @@ void WebView::scanScripts() {
 // ---- Scripts ----
 
 std::string WebView::evaluateJavaScript(const std::string& script) {
+    const size_t needed = scriptRecord_.size() + script.size();
+    if (needed > scriptRecord_.capacity()) {
+        // A quarter more each time, not twice as much: a live ad keeps its record.
+        std::string grown;
+        grown.reserve(std::max(needed, scriptRecord_.capacity() + scriptRecord_.capacity() / 4));
+        grown += scriptRecord_;
+        scriptRecord_.swap(grown);
+    }
     scriptRecord_ += script;
     scriptEnds_.push_back(static_cast<uint32_t>(scriptRecord_.size()));
     return answerKnownScript(script);
