@@ -23,6 +23,18 @@ void ExtendNSLog(const char* file, int line, const char* function, const char* f
         }                                                                                        \
     } while (false)
 
+// A debug line written on behalf of the operation `operation` by a helper or
+// a completion that does part of its work: the entry names the operation the
+// developer follows in the log, not the helper (or "operator()"). The format
+// must be a string literal; the arguments are not evaluated while the debug
+// switch is off.
+#define BZ_DEBUG_LOG_AS(operation, format, ...)                                                  \
+    do {                                                                                         \
+        if (::brontalzel::XGlobalConfiguration::sharedInstance().enableDebugLogs()) {            \
+            ::brontalzel::ExtendNSLog(__FILE__, __LINE__, operation, "" format __VA_OPT__(, ) __VA_ARGS__); \
+        }                                                                                        \
+    } while (false)
+
 // "Start: <function>" now and "End: <function>" when the enclosing scope ends.
 #define BZ_LOG_SCOPE_NAME2(line) bzDebugLogScope##line
 #define BZ_LOG_SCOPE_NAME(line) BZ_LOG_SCOPE_NAME2(line)

@@ -48,7 +48,6 @@
 #include "views/XInAppBrowserDelegate.h"
 #include "views/XAdViewMediationStarter.h"
 #include "views/XClickToActionType.h"
-#include "views/XAdViewDebugLog.h"
 
 namespace brontalzel {
 namespace {

@@ -23,7 +23,6 @@
 #include "views/XAdView.h"
 #include "views/XClickToActionType.h"
 #include "views/XExpandedViewController.h"
-#include "views/XAdViewDebugLog.h"
 
 namespace brontalzel {
 namespace {

@@ -135,10 +135,10 @@ void XAdViewRenderer::queueMediaCheck(XAdManager& manager, const std::shared_ptr
     platform::RunLoop::main().post([kept = manager.shared_from_this(), weakAdView, videoView, mediaURLText, root] {
         const std::shared_ptr<XAdView> shownIn = weakAdView.lock();
         if (!shownIn || videoView->superview().get() != shownIn.get()) {
-            BZ_DEBUG_LOG("\n\nVideo taken off its ad view before its media check: %s", mediaURLText.c_str());
+            BZ_DEBUG_LOG_AS("loadVastAdWithAdInfo", "\n\nVideo taken off its ad view before its media check: %s", mediaURLText.c_str());
             return;
         }
-        BZ_DEBUG_LOG("\n\nChecking media file: %s", mediaURLText.c_str());
+        BZ_DEBUG_LOG_AS("loadVastAdWithAdInfo", "\n\nChecking media file: %s", mediaURLText.c_str());
         if (auto failure = videoView->startWithMediaFile(mediaURLText, root)) kept->reportFailure(std::move(failure));
     });
 }

@@ -299,7 +299,7 @@ void XInAppBrowser::attachWebView(platform::Rect bounds) {
 void XInAppBrowser::closeButtonItemClicked(platform::BarButtonItem&) {
     BZ_LOG_SCOPE();
     BZ_DEBUG_LOG("\n\nClose button clicked. Dismissing the app browser");
-    dismissAndReportClose();
+    dismissAndReportClose(__func__);
 }
 
 void XInAppBrowser::backButtonItemClicked(platform::BarButtonItem&) {
@@ -334,9 +334,9 @@ void XInAppBrowser::actionButtonItemClicked(platform::BarButtonItem&) {
     if (const auto url = request ? request->url() : std::nullopt) platform::Application::sharedApplication().openURL(*url);
 }
 
-void XInAppBrowser::dismissAndReportClose() {
-    dismissViewControllerAnimated(true, [self = sharedBrowser()] {
-        BZ_DEBUG_LOG("\n\nApp Browser dismissed");
+void XInAppBrowser::dismissAndReportClose(const char* operation) {
+    dismissViewControllerAnimated(true, [self = sharedBrowser(), operation] {
+        BZ_DEBUG_LOG_AS(operation, "\n\nApp Browser dismissed");
         if (const auto d = self->delegate(); d && d->XInAppBrowserClose) d->XInAppBrowserClose(self.get());
     });
 }
@@ -430,9 +430,9 @@ void XInAppBrowser::loadAfterADelayWithData(const std::vector<std::shared_ptr<pl
 void XInAppBrowser::productViewControllerDidFinish(const std::shared_ptr<platform::StoreProductViewController>& sheet) {
     BZ_LOG_SCOPE();
     if (!sheet) return;
-    sheet->dismissViewControllerAnimated(true, [self = sharedBrowser()] {
+    sheet->dismissViewControllerAnimated(true, [self = sharedBrowser(), operation = __func__] {
         platform::systemLog("AppStore dismissed");
-        self->dismissAndReportClose();
+        self->dismissAndReportClose(operation);
     });
 }
 

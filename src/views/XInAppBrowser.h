@@ -119,7 +119,8 @@ private:
     void buttonTapped(int32_t button, platform::BarButtonItem& item);
     void updateButtonStates();
     void openAppStoreLink(const platform::Url& url);
-    void dismissAndReportClose();
+    // `operation` names the user's action in the debug line written once dismissed.
+    void dismissAndReportClose(const char* operation);
     void leaveApplicationWith(const platform::Url& url);
     void handOverToURLHandlers(const platform::Url& url);
     void tellWillLeaveApplication();
