@@ -258,6 +258,12 @@ protected:
         }
     }
 
+    // The ad view's load through the loopback server, until the host hears it loaded.
+    bool loadAd() {
+        adView->loadWithDomainName(domain(), "home", "top");
+        return platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0);
+    }
+
     std::shared_ptr<platform::WebView> adPage(const std::shared_ptr<XAdView>& view) const {
         for (const auto& subview : view->subviews()) {
             if (const auto agent = std::dynamic_pointer_cast<XWebViewAgent>(subview)) return agent->webView();
@@ -286,8 +292,7 @@ protected:
 TEST_F(DebugLogSequenceTest, AnHtmlBannerLoadedExpandedAndClosed) {
     answer({{"AdType", "text/html"}, {"Text", "<div>ad</div>"}, {"ImpUrl", at("/imp")}});
     startLogging();
-    adView->loadWithDomainName(domain(), "home", "top");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    ASSERT_TRUE(loadAd());
     const auto page = adPage(adView);
     ASSERT_TRUE(page);
     page->navigate("mraid://expand", platform::kWebViewNavigationTypeOther);
@@ -301,8 +306,7 @@ TEST_F(DebugLogSequenceTest, AnHtmlBannerLoadedExpandedAndClosed) {
 // container, whose close control puts the ad back.
 TEST_F(DebugLogSequenceTest, AnHtmlBannerResizedAfterARefusalAndClosed) {
     answer({{"AdType", "text/html"}, {"Text", "<div>ad</div>"}});
-    adView->loadWithDomainName(domain(), "home", "top");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    ASSERT_TRUE(loadAd());
     const auto page = adPage(adView);
     ASSERT_TRUE(page);
     startLogging();
@@ -329,8 +333,7 @@ TEST_F(DebugLogSequenceTest, AnHtmlBannerResizedAfterARefusalAndClosed) {
 // may not store and a word nobody knows.
 TEST_F(DebugLogSequenceTest, AnHtmlBannersCommandsAfterItsLoad) {
     answer({{"AdType", "text/html"}, {"Text", "<div>ad</div>"}});
-    adView->loadWithDomainName(domain(), "home", "top");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    ASSERT_TRUE(loadAd());
     const auto page = adPage(adView);
     ASSERT_TRUE(page);
     startLogging();
@@ -348,8 +351,7 @@ TEST_F(DebugLogSequenceTest, AVideoInterstitialPlayedThrough) {
     adView->setMobileAdTypes(XMobileAdTypeInterstitial);
     adView->setFrame(platform::Rect(0, 0, 320, 568));
     startLogging();
-    adView->loadWithDomainName(domain(), "home", "top");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    ASSERT_TRUE(loadAd());
     settle();
     platform::RunLoop::main().advance(31);
     expectLogOf("video-interstitial-played-through");
@@ -363,8 +365,7 @@ TEST_F(DebugLogSequenceTest, APrerollSkippedInTheHostsPlayer) {
     host->view()->setFrame(platform::Rect(0, 0, 320, 180));
     adView->setMoviePlayerInstance(host);
     startLogging();
-    adView->loadWithDomainName(domain(), "home", "top");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    ASSERT_TRUE(loadAd());
     settle();
     platform::RunLoop::main().advance(2);
     std::shared_ptr<platform::Button> skip;
@@ -398,8 +399,7 @@ TEST_F(DebugLogSequenceTest, AnImageBannerReachedByARedirect) {
     server->answer("/sdk/banner.png", image);
     answer({{"AdType", "REDIRECT"}, {"FileUrl", at("/sdk/banner.png")}, {"ImpUrl", at("/imp")}, {"ClkUrl", at("/click")}});
     startLogging();
-    adView->loadWithDomainName(domain(), "home", "top");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    ASSERT_TRUE(loadAd());
     expectLogOf("redirect-image-banner");
 }
 
@@ -422,8 +422,7 @@ TEST_F(DebugLogSequenceTest, AMediatedBannerReachesTheHost) {
     answer({{"AdType", "text/html"},
             {"Text", "<ClientSideMediation placementId=\"placement-1\" width=\"320\" height=\"50\"/>"}});
     startLogging();
-    adView->loadWithDomainName(domain(), "home", "top");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return loaded; }, 20.0));
+    ASSERT_TRUE(loadAd());
     expectLogOf("mediated-banner");
 }
 

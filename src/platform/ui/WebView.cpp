@@ -60,8 +60,7 @@ struct LibraryScript {
     std::mutex mutex;
     std::filesystem::path bundlePlace;
     std::optional<std::filesystem::path> canonical;
-    std::string lastAccepted;        // a path as a page wrote it that led there
-    std::string lastAcceptedSource;  // the script source text that named it
+    std::string lastAcceptedSource;  // the script source text, as a page wrote it, that led there
 };
 LibraryScript& libraryScript() {
     static LibraryScript script;
@@ -75,7 +74,6 @@ bool libraryScriptFound(LibraryScript& script) {
     if (!script.canonical || script.bundlePlace != place) {
         script.canonical = mraidScriptPath();
         script.bundlePlace = place;
-        script.lastAccepted.clear();
         script.lastAcceptedSource.clear();
     }
     return script.canonical.has_value();
@@ -89,21 +87,17 @@ bool namesLibraryScriptAsBefore(const std::string& source) {
     return libraryScriptFound(script) && !script.lastAcceptedSource.empty() && source == script.lastAcceptedSource;
 }
 
-bool isLibraryMraidScript(const Url& url) {
+// `source` is the text the page wrote, `url` what it reads as.
+bool isLibraryMraidScript(const std::string& source, const Url& url) {
     const auto file = url.filePath();
     if (!file) return false;
     LibraryScript& script = libraryScript();
     std::lock_guard lock(script.mutex);
     if (!libraryScriptFound(script)) return false;
-    if (!script.lastAccepted.empty() && *file == script.lastAccepted) {
-        script.lastAcceptedSource = url.absoluteString();
-        return true;
-    }
     std::error_code ec;
     const auto path = std::filesystem::weakly_canonical(*file, ec);
     if (ec || path != *script.canonical) return false;
-    script.lastAccepted = *file;
-    script.lastAcceptedSource = url.absoluteString();
+    script.lastAcceptedSource = source;
     return true;
 }
 
@@ -307,7 +301,7 @@ void WebView::scanScripts() {
             continue;
         }
         const auto url = Url::parse(source);
-        if (url && url->isFileUrl() && !isLibraryMraidScript(*url))
+        if (url && url->isFileUrl() && !isLibraryMraidScript(source, *url))
             blockedScripts_.push_back(source);
         else
             loadedScripts_.push_back(source);
