@@ -9,6 +9,10 @@
 // (CLOCK_THREAD_CPUTIME_ID) per load, and their ratios, for creatives of
 // 1 KB, 100 KB and 1 MB.
 //
+// BM_ClientGetAgainstBareGet does the same GET through the library's HTTP
+// client (its worker thread, the answer posted to the main loop) beside the
+// bare one: the part of a load's wall time that is the client's alone.
+//
 // BM_HeapPerLiveAdView keeps a number of loaded ad views alive and reports
 // the heap each one holds, with and without its creative's size.
 //
@@ -176,6 +180,35 @@ size_t appendBody(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
+// The same GET through the library's own HTTP client, completing on the main
+// loop: what the client's worker thread and the hand-offs to and from it cost
+// before any ad work is done.
+class ClientGet {
+public:
+    explicit ClientGet(std::string url) : url_(std::move(url)) {}
+
+    __attribute__((noinline)) bool get() {
+        bool finished = false;
+        bool ok = false;
+        platform::HttpRequest request(url_);
+        request.handleCookies = false;
+        const double cpuStart = threadCpuSeconds();
+        platform::HttpClient::shared().sendAsync(std::move(request), [&](platform::HttpResult result) {
+            ok = result.response && result.response->body && !result.response->body->empty();
+            finished = true;
+        });
+        handOffCpu += threadCpuSeconds() - cpuStart;
+        platform::RunLoop::main().runUntil([&] { return finished; }, 10.0);
+        return ok;
+    }
+
+    // Main-thread CPU spent handing requests to the worker, waking it included.
+    double handOffCpu = 0;
+
+private:
+    std::string url_;
+};
+
 // A plain GET with one easy handle, which keeps its connection.
 class BareGet {
 public:
@@ -253,6 +286,39 @@ BENCHMARK(BM_HtmlLoadAgainstBareGet)
     ->Arg(1 << 20)->Iterations(60)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// The library's HTTP client against the bare GET, with no ad work at all:
+// the floor under the wall time of a load through the library.
+void BM_ClientGetAgainstBareGet(benchmark::State& state) {
+    prepareEnvironment();
+    test::LoopbackServer server;
+    server.answer(kAnswerPath, test::ScriptedAnswer::json(htmlAnswer(creativeOfSize(1 << 10))));
+    BareGet bare(server.url(kAnswerPath));
+    ClientGet client(server.url(kAnswerPath));
+    bare.get();
+    client.get();
+    client.handOffCpu = 0;
+    server.clearLog();
+
+    Stopwatch throughClient;
+    Stopwatch fetch;
+    bool ok = true;
+    for (auto _ : state) {
+        throughClient.time([&] { ok = client.get() && ok; });
+        fetch.time([&] { ok = bare.get() && ok; });
+        if (server.requestCount() > 256) server.clearLog();
+    }
+    if (!ok) state.SkipWithError("a GET failed");
+
+    const double n = static_cast<double>(state.iterations());
+    state.counters["client_wall_us"] = throughClient.wall / n * 1e6;
+    state.counters["get_wall_us"] = fetch.wall / n * 1e6;
+    state.counters["wall_ratio"] = throughClient.wall / fetch.wall;
+    state.counters["client_cpu_us"] = throughClient.cpu / n * 1e6;
+    state.counters["client_hand_off_cpu_us"] = client.handOffCpu / n * 1e6;
+    state.counters["get_cpu_us"] = fetch.cpu / n * 1e6;
+}
+BENCHMARK(BM_ClientGetAgainstBareGet)->Iterations(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Bytes the heap hands out now, small and large blocks together.
 size_t heapInUse() {
