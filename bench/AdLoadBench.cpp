@@ -192,18 +192,18 @@ public:
         bool ok = false;
         platform::HttpRequest request(url_);
         request.handleCookies = false;
-        const double cpuStart = threadCpuSeconds();
-        platform::HttpClient::shared().sendAsync(std::move(request), [&](platform::HttpResult result) {
-            ok = result.response && result.response->body && !result.response->body->empty();
-            finished = true;
+        handOff.time([&] {
+            platform::HttpClient::shared().sendAsync(std::move(request), [&](platform::HttpResult result) {
+                ok = result.response && result.response->body && !result.response->body->empty();
+                finished = true;
+            });
         });
-        handOffCpu += threadCpuSeconds() - cpuStart;
         platform::RunLoop::main().runUntil([&] { return finished; }, 10.0);
         return ok;
     }
 
-    // Main-thread CPU spent handing requests to the worker, waking it included.
-    double handOffCpu = 0;
+    // Handing requests to the worker, waking it included.
+    Stopwatch handOff;
 
 private:
     std::string url_;
@@ -297,7 +297,7 @@ void BM_ClientGetAgainstBareGet(benchmark::State& state) {
     ClientGet client(server.url(kAnswerPath));
     bare.get();
     client.get();
-    client.handOffCpu = 0;
+    client.handOff = {};
     server.clearLog();
 
     Stopwatch throughClient;
@@ -315,7 +315,7 @@ void BM_ClientGetAgainstBareGet(benchmark::State& state) {
     state.counters["get_wall_us"] = fetch.wall / n * 1e6;
     state.counters["wall_ratio"] = throughClient.wall / fetch.wall;
     state.counters["client_cpu_us"] = throughClient.cpu / n * 1e6;
-    state.counters["client_hand_off_cpu_us"] = client.handOffCpu / n * 1e6;
+    state.counters["client_hand_off_cpu_us"] = client.handOff.cpu / n * 1e6;
     state.counters["get_cpu_us"] = fetch.cpu / n * 1e6;
 }
 BENCHMARK(BM_ClientGetAgainstBareGet)->Iterations(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
